@@ -1,0 +1,30 @@
+#pragma once
+// The one strict JSON reader of the backend. It refuses nesting deeper than 128 levels (a deeper
+// value would parse and then overflow the stack of the writer), trailing text other than JSON
+// white space, invalid UTF-8, and on request a key given twice in one object.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.hpp"
+
+namespace nimbrel::common {
+
+using Json = nlohmann::json;
+
+enum class DuplicateKeys { keep_last, refuse };
+
+struct JsonReadOptions {
+  DuplicateKeys duplicates = DuplicateKeys::keep_last;
+  std::size_t max_depth = 128;
+};
+
+inline constexpr std::size_t kMaxJsonDepth = 128;
+
+// Parses one JSON value; the error is a short human-readable reason.
+Result<Json> read_json(std::string_view text, JsonReadOptions options = {});
+
+
+}  // namespace nimbrel::common

@@ -1,0 +1,62 @@
+#pragma once
+// The application builder: what start-up registers before the desktop layer creates window
+// "main", calls the setup hook and runs the event loop.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "common/result.hpp"
+#include "desktop/app.hpp"
+#include "desktop/context.hpp"
+#include "desktop/invoke.hpp"
+
+namespace nimbrel::desktop {
+
+enum class WindowEvent { close_requested, destroyed, other };
+enum class PageLoadEvent { started, finished };
+
+// Lets a window-event handler keep the window open.
+class CloseRequest {
+ public:
+  virtual ~CloseRequest() = default;
+  virtual void prevent() = 0;
+};
+
+// Plug-ins, registered in order; each brings a facility into the App.
+struct SingleInstancePlugin {
+  std::function<void(App&, const std::vector<std::string>& args, const std::string& cwd)> on_second_instance;
+};
+struct NavigationPlugin {
+  std::string name;
+  std::function<bool(std::string_view url)> allow_navigation;
+};
+struct NotificationPlugin {};
+struct OpenerPlugin {};
+struct AutostartPlugin {};
+struct UpdaterPlugin {};
+using Plugin = std::variant<SingleInstancePlugin, NavigationPlugin, NotificationPlugin, OpenerPlugin, AutostartPlugin,
+                            UpdaterPlugin>;
+
+// Answers whether the call was handled; an unhandled call is refused by the desktop layer.
+using InvokeHandler = std::function<bool(App&, Invoke&)>;
+using SetupHook = std::function<common::Status(App&)>;
+using PageLoadHandler = std::function<void(App&, std::string_view webview_label, PageLoadEvent)>;
+using WindowEventHandler = std::function<void(App&, std::string_view window_label, WindowEvent, CloseRequest&)>;
+
+class Framework {
+ public:
+  virtual ~Framework() = default;
+  virtual void add_plugin(Plugin plugin) = 0;
+  virtual void set_invoke_handler(InvokeHandler handler) = 0;
+  virtual void set_setup_hook(SetupHook hook) = 0;
+  virtual void set_page_load_handler(PageLoadHandler handler) = 0;
+  virtual void set_window_event_handler(WindowEventHandler handler) = 0;
+  // Creates window "main" from the context and runs the setup hook; the error carries a text.
+  virtual common::Status build(Context context) = 0;
+  // Runs the event loop on the calling (main) thread and answers its exit status.
+  virtual int run_event_loop() = 0;
+};
+
+}  // namespace nimbrel::desktop

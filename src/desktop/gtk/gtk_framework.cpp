@@ -1,0 +1,212 @@
+#include "desktop/gtk/gtk_framework.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "desktop/gtk/asset_scheme.hpp"
+#include "desktop/gtk/notifications.hpp"
+#include "desktop/gtk/opener.hpp"
+#include "desktop/gtk/runtime_dir.hpp"
+#include "desktop/gtk/unregistered.hpp"
+
+namespace nimbrel::desktop::gtk {
+namespace {
+
+// Short command tasks, and blocking work (dialogs, files, network, key derivation) apart.
+constexpr std::size_t kTaskWorkers = 4;
+constexpr std::size_t kBlockingWorkers = 8;
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+std::string current_dir() {
+  std::error_code error;
+  auto dir = std::filesystem::current_path(error);
+  return error ? std::string() : dir.string();
+}
+
+}  // namespace
+
+GtkFramework::GtkFramework(int& argc, char**& argv)
+    : tasks_(kTaskWorkers, kBlockingWorkers),
+      events_(windows_),
+      lifecycle_([this] {
+        if (instance_) instance_->release();
+      }),
+      dialogs_([this]() -> void* {
+        auto window = windows_.find_web_window(context_.window.label);
+        return window && window->alive() ? window->gtk_window() : nullptr;
+      }) {
+  display_ok_ = gtk_init_check(&argc, &argv);
+  for (int i = 1; i < argc; ++i) {
+    args_.emplace_back(argv[i]);
+    if (args_.back() == kAutomationFlag) automation_ = true;
+  }
+}
+
+GtkFramework::~GtkFramework() {
+  if (settings_ != nullptr) g_object_unref(settings_);
+  if (web_context_ != nullptr) g_object_unref(web_context_);
+}
+
+void GtkFramework::add_plugin(Plugin plugin) { plugins_.push_back(std::move(plugin)); }
+void GtkFramework::set_invoke_handler(InvokeHandler handler) { invoke_handler_ = std::move(handler); }
+void GtkFramework::set_setup_hook(SetupHook hook) { setup_hook_ = std::move(hook); }
+void GtkFramework::set_page_load_handler(PageLoadHandler handler) { page_load_handler_ = std::move(handler); }
+void GtkFramework::set_window_event_handler(WindowEventHandler handler) { window_event_handler_ = std::move(handler); }
+
+common::Status GtkFramework::build(Context context) {
+  if (app_) return common::fail("the application is already built");
+  context_ = std::move(context);
+  const std::string& id = context_.identity.identifier;
+
+  // Plug-ins in their registered order; the single-instance check comes before anything is
+  // shown, so a second launch ends before it opens a display or a database.
+  bool notifications = false;
+  for (const auto& plugin : plugins_) {
+    common::Status status;
+    std::visit(Overloaded{
+                   [&](const SingleInstancePlugin& p) { status = claim_single_instance(p); },
+                   [&](const NavigationPlugin&) {},
+                   [&](const NotificationPlugin&) {
+                     notifier_ = std::make_unique<DbusNotifier>(context_.identity.product_name);
+                     notifications = true;
+                   },
+                   [&](const OpenerPlugin&) { opener_ = std::make_unique<GioOpener>(); },
+                   [&](const AutostartPlugin&) {
+                     autostart_ = std::make_unique<xdg::FreedesktopAutostart>(id, context_.identity.product_name,
+                                                                         context_.identity.description);
+                   },
+                   [&](const UpdaterPlugin&) {},
+               },
+               plugin);
+    if (!status) return status;
+  }
+  if (!display_ok_) return common::fail("cannot open the display");
+  if (!notifier_) notifier_ = std::make_unique<UnregisteredNotifier>();
+  if (!opener_) opener_ = std::make_unique<UnregisteredOpener>();
+  if (!autostart_) autostart_ = std::make_unique<UnregisteredAutostart>();
+  system_ = std::make_unique<xdg::XdgSystem>(id);
+  tray_ = std::make_unique<AppIndicatorTray>(id);
+
+  // The program name becomes the window class, which desktops match to the .desktop entry.
+  g_set_prgname(id.c_str());
+  g_set_application_name(context_.identity.product_name.c_str());
+
+  app_.reset(new App{context_, states_, tasks_, windows_, events_, lifecycle_, *notifier_, *opener_, *autostart_,
+                     *system_, *tray_, dialogs_});
+  bridge_ = std::make_unique<Bridge>(*app_, invoke_handler_, notifications);
+  create_web_context();
+  create_main_window();
+
+  if (setup_hook_) {
+    if (auto status = setup_hook_(*app_); !status) return status;
+  }
+
+  // Second launches and the page's first load wait until the setup hook has built every state.
+  if (instance_) {
+    for (const auto& plugin : plugins_) {
+      if (const auto* single = std::get_if<SingleInstancePlugin>(&plugin); single && single->on_second_instance) {
+        instance_->listen([this, callback = single->on_second_instance](SecondLaunch launch) {
+          callback(*app_, launch.args, launch.cwd);
+        });
+        break;
+      }
+    }
+  }
+  if (auto main = windows_.find_web_window(context_.window.label)) {
+    main->load(context_.origins.scheme + "://localhost" + context_.window.page);
+    main->show();
+  }
+  return {};
+}
+
+int GtkFramework::run_event_loop() { return lifecycle_.run(); }
+
+common::Status GtkFramework::claim_single_instance(const SingleInstancePlugin&) {
+  if (instance_) return {};
+  auto dir = runtime_dir();
+  if (!dir) return common::fail(dir.error());
+  auto role = claim_instance(*dir, context_.identity.identifier, {.args = args_, .cwd = current_dir()});
+  if (!role) return common::fail(role.error());
+  if (std::holds_alternative<Forwarded>(*role)) lifecycle_.exit_now(0);
+  instance_ = std::move(std::get<std::unique_ptr<InstanceGuard>>(*role));
+  return {};
+}
+
+void GtkFramework::create_web_context() {
+  // Explicit folders: WebKit would otherwise write under a folder named after the program.
+  auto data = system_->app_data_dir();
+  auto cache = xdg::user_cache_dir(context_.identity.identifier);
+  WebKitWebsiteDataManager* manager =
+      data && cache ? webkit_website_data_manager_new("base-data-directory", (*data / "webview").c_str(),
+                                                      "base-cache-directory", cache->c_str(), nullptr)
+                    : webkit_website_data_manager_new_ephemeral();
+  auto* web_context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  web_context_ = web_context;
+  register_asset_scheme(web_context, context_);
+  if (automation_) start_automation();
+
+  auto* settings = webkit_settings_new();
+  // Software rendering: the page is simple, and this saves the GPU process's memory.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  settings_ = settings;
+}
+
+void GtkFramework::start_automation() {
+  auto* web_context = static_cast<WebKitWebContext*>(web_context_);
+  webkit_web_context_set_automation_allowed(web_context, TRUE);
+  g_signal_connect(
+      web_context, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+        auto* self = static_cast<GtkFramework*>(data);
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, self->context_.identity.product_name.c_str());
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        // The session drives window "main" itself; it never opens windows of its own.
+        g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
+                           auto* self = static_cast<GtkFramework*>(data);
+                           auto main = self->windows_.find_web_window(self->context_.window.label);
+                           return main && main->alive() ? main->view() : static_cast<WebKitWebView*>(nullptr);
+                         }),
+                         self);
+      }),
+      this);
+}
+
+void GtkFramework::create_main_window() {
+  WindowCallbacks callbacks{
+      .window_event =
+          [this](WebWindow& window, WindowEvent event, CloseRequest& request) {
+            if (window_event_handler_) window_event_handler_(*app_, window.label(), event, request);
+          },
+      .page_load =
+          [this](WebWindow& window, PageLoadEvent event) {
+            if (page_load_handler_) page_load_handler_(*app_, window.label(), event);
+          },
+      .allow_navigation = [this](std::string_view url) { return allow_navigation(url); },
+      .script_message = [this](WebWindow& window, JSCValue* message,
+                               WebKitScriptMessageReply* reply) { bridge_->handle(window, message, reply); },
+      .gone = [this](WebWindow& window) { windows_.remove(window); },
+  };
+  windows_.add(WebWindow::create({.config = context_.window,
+                                  .icon = context_.default_icon,
+                                  .web_context = static_cast<WebKitWebContext*>(web_context_),
+                                  .settings = static_cast<WebKitSettings*>(settings_),
+                                  .automation = automation_},
+                                 std::move(callbacks)));
+}
+
+bool GtkFramework::allow_navigation(std::string_view url) const {
+  for (const auto& plugin : plugins_) {
+    if (const auto* filter = std::get_if<NavigationPlugin>(&plugin); filter && filter->allow_navigation) {
+      if (!filter->allow_navigation(url)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace nimbrel::desktop::gtk

@@ -1,0 +1,77 @@
+#pragma once
+// The desktop layer on GTK 3 and WebKitGTK: builds window "main" from the context, serves the
+// embedded page, bridges commands and events, and provides the platform ports.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/managed_state.hpp"
+#include "common/task_pool.hpp"
+#include "desktop/framework.hpp"
+#include "desktop/xdg/autostart.hpp"
+#include "desktop/gtk/bridge.hpp"
+#include "desktop/gtk/file_dialogs.hpp"
+#include "desktop/gtk/lifecycle.hpp"
+#include "desktop/gtk/page_events.hpp"
+#include "desktop/gtk/single_instance.hpp"
+#include "desktop/xdg/system.hpp"
+#include "desktop/gtk/tray.hpp"
+#include "desktop/gtk/window_registry.hpp"
+
+namespace nimbrel::desktop::gtk {
+
+// Command-line switch that lets a WebDriver session take over window "main"; without it the
+// application refuses automation.
+inline constexpr std::string_view kAutomationFlag = "--automation";
+
+class GtkFramework final : public Framework {
+ public:
+  // Initialises GTK with the process arguments (GTK removes its own options from them).
+  GtkFramework(int& argc, char**& argv);
+  ~GtkFramework() override;
+
+  void add_plugin(Plugin plugin) override;
+  void set_invoke_handler(InvokeHandler handler) override;
+  void set_setup_hook(SetupHook hook) override;
+  void set_page_load_handler(PageLoadHandler handler) override;
+  void set_window_event_handler(WindowEventHandler handler) override;
+  common::Status build(Context context) override;
+  int run_event_loop() override;
+
+ private:
+  common::Status claim_single_instance(const SingleInstancePlugin& plugin);
+  void create_web_context();
+  void create_main_window();
+  void start_automation();
+  bool allow_navigation(std::string_view url) const;
+
+  bool display_ok_ = false;
+  bool automation_ = false;
+  std::vector<std::string> args_;
+  std::vector<Plugin> plugins_;
+  InvokeHandler invoke_handler_;
+  SetupHook setup_hook_;
+  PageLoadHandler page_load_handler_;
+  WindowEventHandler window_event_handler_;
+
+  Context context_;
+  common::ManagedStates states_;
+  common::TaskPool tasks_;
+  WindowRegistry windows_;
+  PageEvents events_;
+  GtkLifecycle lifecycle_;
+  std::unique_ptr<Notifier> notifier_;
+  std::unique_ptr<Opener> opener_;
+  std::unique_ptr<Autostart> autostart_;
+  std::unique_ptr<xdg::XdgSystem> system_;
+  std::unique_ptr<AppIndicatorTray> tray_;
+  NativeFileDialogs dialogs_;
+  std::unique_ptr<App> app_;
+  std::unique_ptr<Bridge> bridge_;
+  std::unique_ptr<InstanceGuard> instance_;
+  void* web_context_ = nullptr;  // WebKitWebContext*
+  void* settings_ = nullptr;     // WebKitSettings*
+};
+
+}  // namespace nimbrel::desktop::gtk

@@ -1,0 +1,28 @@
+#include "desktop/gtk/runtime_dir.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace nimbrel::desktop::gtk {
+
+common::Result<std::filesystem::path> runtime_dir() {
+  if (const char* value = std::getenv("XDG_RUNTIME_DIR"); value != nullptr && value[0] == '/') {
+    return std::filesystem::path(value);
+  }
+  const std::filesystem::path dir = "/tmp/nimbrel-" + std::to_string(getuid());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return common::fail("cannot create runtime folder " + dir.string());
+  }
+  struct stat info {};
+  if (lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+      (info.st_mode & 077) != 0) {
+    return common::fail("runtime folder " + dir.string() + " is not a private folder of this user");
+  }
+  return dir;
+}
+
+}  // namespace nimbrel::desktop::gtk

@@ -1,0 +1,51 @@
+#include "desktop/gtk/script_reply.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include "desktop/gtk/main_loop.hpp"
+
+namespace nimbrel::desktop::gtk {
+
+ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, std::string command)
+    : reply_(webkit_script_message_reply_ref(reply)),
+      context_(JSC_CONTEXT(g_object_ref(context))),
+      command_(std::move(command)) {}
+
+ScriptReply::~ScriptReply() {
+  if (!answered_.exchange(true)) send(false, "command " + command_ + " was not answered");
+}
+
+void ScriptReply::resolve(JsonText value) {
+  if (answered_.exchange(true)) return;
+  send(true, std::move(value.text));
+}
+
+void ScriptReply::reject(std::string text) {
+  if (answered_.exchange(true)) return;
+  send(false, std::move(text));
+}
+
+// Hands both references to the main loop, which answers and drops them there: WebKit and
+// JavaScriptCore objects are not to be touched from other threads.
+void ScriptReply::send(bool ok, std::string text) {
+  auto* reply = reply_;
+  auto* context = context_;
+  reply_ = nullptr;
+  context_ = nullptr;
+  post_to_main([reply, context, ok, text = std::move(text)] {
+    if (ok) {
+      if (JSCValue* value = jsc_value_new_from_json(context, text.c_str())) {
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+      } else {
+        webkit_script_message_reply_return_error_message(reply, "answer could not be read back as JSON");
+      }
+    } else {
+      webkit_script_message_reply_return_error_message(reply, text.c_str());
+    }
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  });
+}
+
+}  // namespace nimbrel::desktop::gtk

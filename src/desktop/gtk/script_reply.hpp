@@ -1,0 +1,35 @@
+#pragma once
+// Answers one page call through its WebKitScriptMessageReply. The reply may come from any
+// thread: it is marshalled to the main loop, where WebKit wants it. An error reply rejects the
+// page's Promise with an Error whose message is the text.
+#include <atomic>
+#include <string>
+
+#include "desktop/invoke.hpp"
+
+typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
+typedef struct _JSCContext JSCContext;
+
+namespace nimbrel::desktop::gtk {
+
+class ScriptReply final : public Responder {
+ public:
+  // Takes its own references to the reply and to the context the answer is built in.
+  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, std::string command);
+  // A call that was never answered is rejected rather than left to resolve as undefined.
+  ~ScriptReply() override;
+  ScriptReply(const ScriptReply&) = delete;
+  ScriptReply& operator=(const ScriptReply&) = delete;
+
+  void resolve(JsonText value) override;
+  void reject(std::string text) override;
+
+ private:
+  void send(bool ok, std::string text);
+  std::atomic<bool> answered_{false};
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  std::string command_;
+};
+
+}  // namespace nimbrel::desktop::gtk

@@ -1,0 +1,85 @@
+#include "desktop/gtk/tray.hpp"
+
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+
+#include "desktop/gtk/main_loop.hpp"
+#include "desktop/gtk/runtime_dir.hpp"
+
+namespace nimbrel::desktop::gtk {
+
+struct AppIndicatorTray::Item {
+  AppIndicatorTray* tray;
+  std::string id;
+};
+
+namespace {
+
+Status write_icon_png(const TrayConfig& config, const std::filesystem::path& path) {
+  const auto size = static_cast<std::size_t>(config.icon_size);
+  if (config.icon_size <= 0 || config.icon_rgba.size() != size * size * 4) {
+    return common::fail("tray icon is not a square RGBA image");
+  }
+  GBytes* bytes = g_bytes_new(config.icon_rgba.data(), config.icon_rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, config.icon_size,
+                                                config.icon_size, config.icon_size * 4);
+  g_bytes_unref(bytes);
+  GError* error = nullptr;
+  const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
+  g_object_unref(pixbuf);
+  if (!saved) {
+    std::string reason = error != nullptr ? error->message : "unknown error";
+    g_clear_error(&error);
+    return common::fail("cannot write tray icon: " + reason);
+  }
+  return {};
+}
+
+}  // namespace
+
+AppIndicatorTray::AppIndicatorTray(std::string identifier) : identifier_(std::move(identifier)) {}
+
+AppIndicatorTray::~AppIndicatorTray() {
+  if (indicator_ != nullptr) g_object_unref(indicator_);
+}
+
+Status AppIndicatorTray::build(const TrayConfig& config, std::function<void(std::string_view id)> on_item) {
+  // Copies: a caller that timed out must leave nothing the main loop could still reach.
+  auto result = call_on_main<Status>([this, config, on_item] { return build_on_main(config, on_item); });
+  if (!result) return common::fail("tray could not be built on the main loop");
+  return *result;
+}
+
+Status AppIndicatorTray::build_on_main(const TrayConfig& config, std::function<void(std::string_view id)> on_item) {
+  if (indicator_ != nullptr) return common::fail("tray already built");
+  auto dir = runtime_dir();
+  if (!dir) return common::fail(dir.error());
+  const std::string icon_name = identifier_ + "-tray";
+  if (auto written = write_icon_png(config, *dir / (icon_name + ".png")); !written) return written;
+
+  GtkWidget* menu = gtk_menu_new();
+  on_item_ = std::move(on_item);
+  for (const auto& entry : config.items) {
+    items_.push_back(std::make_unique<Item>(Item{this, entry.id}));
+    GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
+    g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+                       auto* item = static_cast<Item*>(data);
+                       if (item->tray->on_item_) item->tray->on_item_(item->id);
+                     }),
+                     items_.back().get());
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  }
+  gtk_widget_show_all(menu);
+
+  AppIndicator* indicator =
+      app_indicator_new(identifier_.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  app_indicator_set_icon_theme_path(indicator, dir->c_str());
+  app_indicator_set_icon_full(indicator, icon_name.c_str(), config.tooltip.c_str());
+  app_indicator_set_title(indicator, config.tooltip.c_str());
+  app_indicator_set_menu(indicator, GTK_MENU(menu));
+  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+  indicator_ = indicator;
+  return {};
+}
+
+}  // namespace nimbrel::desktop::gtk

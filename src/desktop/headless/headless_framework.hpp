@@ -1,0 +1,51 @@
+#pragma once
+// A desktop layer without a display, for black-box tests: its "event loop" reads one command
+// call per line from standard input, passes it through the same permission check and
+// dispatcher as the window, and writes every answer, event and notification as a JSON line.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/framework.hpp"
+
+namespace nimbrel::desktop::headless {
+
+struct HeadlessOptions {
+  std::optional<std::filesystem::path> open_file;  // what the open dialog answers
+  std::optional<std::filesystem::path> save_file;  // what the save dialog answers
+};
+
+class HeadlessFramework final : public Framework {
+ public:
+  explicit HeadlessFramework(HeadlessOptions options);
+  ~HeadlessFramework() override;
+
+  void add_plugin(Plugin plugin) override;
+  void set_invoke_handler(InvokeHandler handler) override;
+  void set_setup_hook(SetupHook hook) override;
+  void set_page_load_handler(PageLoadHandler handler) override;
+  void set_window_event_handler(WindowEventHandler handler) override;
+  common::Status build(Context context) override;
+  int run_event_loop() override;
+
+ private:
+  struct Ports;
+  void handle_line(const std::string& line);
+
+  HeadlessOptions options_;
+  std::vector<Plugin> plugins_;
+  InvokeHandler invoke_;
+  SetupHook setup_;
+  PageLoadHandler page_load_;
+  WindowEventHandler window_event_;
+  std::unique_ptr<Context> context_;
+  std::unique_ptr<Ports> ports_;
+};
+
+// Parses the named command-line options; unknown ones are an error.
+common::Result<HeadlessOptions> parse_headless_options(int argc, char** argv);
+
+}  // namespace nimbrel::desktop::headless

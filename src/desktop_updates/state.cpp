@@ -1,0 +1,25 @@
+#include "desktop_updates/state.hpp"
+
+namespace nimbrel::desktop_updates {
+
+void reset_update(UpdateFields& fields) {
+  ++fields.generation;
+  auto& snapshot = fields.snapshot;
+  snapshot.phase = Phase::idle;
+  snapshot.version.reset();
+  snapshot.notes.reset();
+  snapshot.token.reset();
+  snapshot.downloaded = 0;
+  snapshot.total.reset();
+  snapshot.error.reset();
+}
+
+bool update_installing(desktop::App& app) {
+  auto state = app.states.get<State>();
+  if (!state) return false;
+  auto fields = state->fields.lock();
+  if (!fields) return true;
+  return (*fields)->snapshot.phase == Phase::installing;
+}
+
+}  // namespace nimbrel::desktop_updates

@@ -1,0 +1,65 @@
+#pragma once
+// The clock database "clock.sqlite": opening at start, and the revisioned store behind
+// read_state, commit_state and clear_state.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "common/json_reader.hpp"
+#include "common/result.hpp"
+#include "lib/command.hpp"
+#include "lib/state.hpp"
+
+namespace nimbrel::lib {
+
+// Revision of a store that was never written; the page's first commit names it.
+inline constexpr std::string_view kEmptyRevision = "empty";
+// Named by a clear to replace a stored state that cannot be read or is no longer valid.
+inline constexpr std::string_view kResetRevision = "reset-invalid-state";
+
+// The stored revision and document (none before the first commit and after a clear).
+struct StateSnapshot {
+  std::string revision;
+  std::optional<common::Json> data;
+};
+
+// The store's failures are the commands' error codes: "failed", "invalid-data", "conflict".
+using StoreResult = common::Result<StateSnapshot>;
+
+// Wall clock in epoch milliseconds; read afresh at every validation.
+using WallClock = std::function<std::uint64_t()>;
+
+// Opens or creates the database in the application data folder (created when missing). Never
+// fails start-up: a failure yields its error code, which the store slot keeps for the whole run.
+StoreSlot open_clock_store(const std::optional<std::filesystem::path>& data_dir);
+
+// Reads the state row as it is stored, without validating the document.
+StoreResult fetch_state(ClockDatabase& database);
+
+// Replaces the stored state in one immediate transaction when `expected` is the stored revision:
+// a commit stores `document` (validated first), a clear (no document) stores none and deletes the
+// desktop options row. Any failure leaves the row as it was.
+StoreResult write_state(ClockDatabase& database, std::string_view expected, std::optional<common::Json> document,
+                        const WallClock& now);
+
+// {"revision":…,"data":…} with "revision" first; the document keeps ascending key order.
+std::string state_snapshot_text(const StateSnapshot& snapshot);
+
+// The command's answer: the snapshot text, or the rejection with the error code.
+Answer answer_state(StoreResult outcome);
+
+// Runs `operation` on the open database under the store lock and answers after releasing it. A
+// poisoned lock answers "failed", a database that did not open the code kept from start.
+template <class Operation>
+StoreResult with_clock_store(State& state, Operation&& operation) {
+  auto slot = state.store.lock();
+  if (!slot) return common::fail("failed");
+  if (const auto* code = std::get_if<std::string>(&**slot)) return common::fail(*code);
+  return std::forward<Operation>(operation)(std::get<ClockDatabase>(**slot));
+}
+
+}  // namespace nimbrel::lib

@@ -1,0 +1,45 @@
+#include "common/poison_mutex.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace nimbrel::common {
+namespace {
+
+TEST(PoisonMutex, AFailureWhileHeldPoisonsItForGood) {
+  PoisonMutex<int> mutex(1);
+  try {
+    auto guard = mutex.lock();
+    **guard = 2;
+    throw std::runtime_error("worker failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_TRUE(mutex.poisoned());
+  EXPECT_FALSE(mutex.lock().has_value());
+  EXPECT_FALSE(mutex.lock().has_value());
+}
+
+TEST(PoisonMutex, AGuardDroppedWhileAnotherExceptionIsInFlightElsewhereDoesNotPoison) {
+  PoisonMutex<int> mutex(1);
+  try {
+    throw std::runtime_error("unrelated");
+  } catch (const std::runtime_error&) {
+    // Taken and released inside a handler: nothing unwinds through the guard.
+    auto guard = mutex.lock();
+    ASSERT_TRUE(guard.has_value());
+  }
+  EXPECT_FALSE(mutex.poisoned());
+  auto guard = mutex.lock();
+  ASSERT_TRUE(guard.has_value());
+  EXPECT_EQ(**guard, 1);
+}
+
+TEST(PoisonMutex, TestHookPoisons) {
+  PoisonMutex<int> mutex;
+  mutex.poison();
+  EXPECT_FALSE(mutex.lock().has_value());
+}
+
+}  // namespace
+}  // namespace nimbrel::common

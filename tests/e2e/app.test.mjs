@@ -1,0 +1,119 @@
+// End-to-end tests of the real application: started under Xvfb and a private session bus (see
+// run.sh), driven through WebKitWebDriver, commands sent through the page's own bridge.
+//
+// Xvfb runs no window manager: focus and minimized state are whatever GTK sees without one, so
+// nothing here relies on them.
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { rmSync } from 'node:fs';
+import { promisify } from 'node:util';
+import { after, before, describe, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+import { AppSession, isolatedEnv, launchApp, visibleWindowOf } from './webdriver.mjs';
+
+const closeWindowTool = process.env.NIMBREL_CLOSE_WINDOW;
+const run = promisify(execFile);
+
+describe('application under WebDriver', () => {
+  let app;
+
+  before(async () => {
+    app = await AppSession.start({ env: { TZ: 'Europe/Berlin' } });
+    await app.waitReady();
+  });
+
+  after(async () => {
+    await app?.stop();
+  });
+
+  test('the page is served from the embedded assets', async () => {
+    assert.match(await app.url(), /^nimbrel:\/\/localhost\//);
+    const page = await app.execute(`return {
+      title: document.title,
+      origin: location.origin,
+      scripts: [...document.scripts].map((s) => s.src),
+      styles: [...document.styleSheets].map((s) => s.href),
+    };`);
+    assert.equal(page.title, 'Nimbrel');
+    assert.ok(page.scripts.length > 0 && page.scripts.every((src) => src.startsWith('nimbrel://localhost/assets/')));
+    assert.ok(page.styles.some((href) => href?.startsWith('nimbrel://localhost/assets/')));
+  });
+
+  test('the security policy blocks an injected inline script', async () => {
+    const outcome = await app.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      let violation = null;
+      document.addEventListener('securitypolicyviolation', (e) => { violation = e.violatedDirective; }, { once: true });
+      const script = document.createElement('script');
+      script.textContent = 'window.__inlineRan = true;';
+      document.head.append(script);
+      // A violation report is queued as a task; wait one for it.
+      setTimeout(() => done({ ran: window.__inlineRan === true, violation }), 0);
+    `);
+    assert.equal(outcome.ran, false);
+    assert.match(outcome.violation ?? '', /^script-src/);
+  });
+
+  test('system_time_zone answers the zone named by TZ through the bridge', async () => {
+    assert.deepEqual(await app.invoke('system_time_zone'), { ok: true, value: 'Europe/Berlin' });
+  });
+
+  test('commands outside the allow-list are refused before dispatch', async () => {
+    for (const cmd of ['logging_share_card', 'no_such_command']) {
+      assert.deepEqual(await app.invoke(cmd), { ok: false, error: `command ${cmd} not allowed` });
+    }
+  });
+
+  test('the framework answers its own commands', async () => {
+    // dunst is on the private session bus (started on demand), so notifications are reachable.
+    assert.deepEqual(await app.invoke('notification:is_permission_granted'), { ok: true, value: true });
+    assert.deepEqual(await app.invoke('notification:request_permission'), { ok: true, value: 'granted' });
+    assert.deepEqual(await app.invoke('window:is_fullscreen'), { ok: true, value: false });
+    assert.deepEqual(await app.invoke('window:set_fullscreen', { fullscreen: 'yes' }), {
+      ok: false,
+      error: 'invalid args `fullscreen` for command `window:set_fullscreen`: expected a boolean',
+    });
+    assert.deepEqual(await app.invoke('event:listen', {}), {
+      ok: false,
+      error: 'invalid args `event` for command `event:listen`: missing',
+    });
+  });
+
+  test('navigation to another origin does not happen', async () => {
+    await app.execute('window.__stillHere = true; location.href = "https://example.org/";');
+    // A refused navigation leaves no trace to wait for; watch a while for the page to be replaced.
+    const deadline = Date.now() + 1500;
+    while (Date.now() < deadline) {
+      assert.match(await app.url(), /^nimbrel:\/\/localhost\//);
+      assert.equal(await app.execute('return window.__stillHere === true;'), true);
+      await sleep(100);
+    }
+  });
+
+  test('a second launch hands over to the running instance and exits 0', async () => {
+    const second = launchApp(app.env);
+    assert.deepEqual(await second.exited, { code: 0, signal: null });
+    // The first instance still answers, and its window is shown.
+    assert.deepEqual(await app.invoke('system_time_zone'), { ok: true, value: 'Europe/Berlin' });
+    await visibleWindowOf(app.appPid());
+    assert.equal(await app.execute('return document.visibilityState;'), 'visible');
+  });
+});
+
+describe('closing the window', () => {
+  test('with the background option off, the process ends with status 0', async () => {
+    assert.ok(closeWindowTool, 'NIMBREL_CLOSE_WINDOW must name the close-window tool');
+    const { root, env } = isolatedEnv();
+    const app = launchApp(env);
+    try {
+      const window = await visibleWindowOf(app.child.pid);
+      await run(closeWindowTool, [window]);
+      const gaveUp = sleep(20_000, undefined, { ref: false }).then(() => 'still running');
+      assert.deepEqual(await Promise.race([app.exited, gaveUp]), { code: 0, signal: null });
+    } finally {
+      if (app.child.exitCode === null && app.child.signalCode === null) app.child.kill('SIGKILL');
+      rmSync(root, { recursive: true, force: true });
+    }
+  });
+});

@@ -1,0 +1,195 @@
+// A small WebDriver client for the application under WebKitWebDriver: each session gets its own
+// driver process and its own XDG folders, so sessions share no data, lock or socket.
+import { execFile, spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+
+// Session creation hangs when the application does not accept automation: bound it.
+const SESSION_TIMEOUT_MS = 30_000;
+const WAIT_TIMEOUT_MS = 20_000;
+
+export const appPath = () => {
+  const path = process.env.NIMBREL_APP;
+  if (!path) throw new Error('NIMBREL_APP must name the application binary');
+  return path;
+};
+
+async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// Polls `probe` until it answers a truthy value; fails after `timeoutMs`.
+export async function waitFor(probe, { timeoutMs = WAIT_TIMEOUT_MS, intervalMs = 100, what = 'condition' } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  let last;
+  for (;;) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} (last: ${last})`);
+    await sleep(intervalMs);
+  }
+}
+
+async function request(base, method, path, body, timeoutMs = WAIT_TIMEOUT_MS) {
+  const response = await fetch(base + path, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(timeoutMs),
+  });
+  const payload = await response.json();
+  if (!response.ok) {
+    const error = new Error(`${method} ${path}: ${payload.value?.error}: ${payload.value?.message}`);
+    error.webdriver = payload.value;
+    throw error;
+  }
+  return payload.value;
+}
+
+// Fresh XDG folders for one application run, so runs share no database, lock or socket.
+export function isolatedEnv(extra = {}) {
+  const root = mkdtempSync(join(tmpdir(), 'nimbrel-e2e-'));
+  const runtime = join(root, 'runtime');
+  mkdirSync(runtime, { mode: 0o700 });
+  return {
+    root,
+    env: {
+      ...process.env,
+      XDG_RUNTIME_DIR: runtime,
+      XDG_DATA_HOME: join(root, 'data'),
+      XDG_CONFIG_HOME: join(root, 'config'),
+      XDG_CACHE_HOME: join(root, 'cache'),
+      ...extra,
+    },
+  };
+}
+
+// Runs the application directly (no automation); `exited` settles with its exit code or signal.
+export function launchApp(env, args = []) {
+  const child = spawn(appPath(), args, { env, stdio: ['ignore', 'ignore', 'inherit'] });
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  return { child, exited };
+}
+
+// The visible top-level window "Nimbrel" of the process, as an X window id (waits for it). A
+// search can fail outright when another window vanishes while xdotool looks at it: ask again.
+export function visibleWindowOf(pid) {
+  const search = () =>
+    new Promise((resolve) => {
+      execFile(
+        'xdotool',
+        ['search', '--all', '--onlyvisible', '--pid', String(pid), '--name', '^Nimbrel$'],
+        { timeout: WAIT_TIMEOUT_MS },
+        (error, stdout) => resolve(error ? null : stdout.trim().split('\n')[0] || null),
+      );
+    });
+  return waitFor(search, { what: `a visible window of process ${pid}` });
+}
+
+export class AppSession {
+  constructor({ driver, base, sessionId, env, root }) {
+    Object.assign(this, { driver, base, sessionId, env, root });
+  }
+
+  // Starts a driver and a session whose browser is the application in automation mode.
+  static async start({ env = {} } = {}) {
+    const { root, env: sessionEnv } = isolatedEnv(env);
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: sessionEnv, stdio: ['ignore', 'ignore', 'inherit'] });
+    const base = `http://127.0.0.1:${port}`;
+    const session = new AppSession({ driver, base, sessionId: null, env: sessionEnv, root });
+    try {
+      await waitFor(() => request(base, 'GET', '/status').then((v) => v.ready), { what: 'WebKitWebDriver' });
+      const created = await request(
+        base,
+        'POST',
+        '/session',
+        {
+          capabilities: {
+            alwaysMatch: {
+              'webkitgtk:browserOptions': { binary: appPath(), args: ['--automation'] },
+            },
+          },
+        },
+        SESSION_TIMEOUT_MS,
+      );
+      session.sessionId = created.sessionId;
+      await session.command('POST', '/timeouts', { script: WAIT_TIMEOUT_MS });
+    } catch (error) {
+      await session.stop();
+      throw error;
+    }
+    return session;
+  }
+
+  command(method, path, body) {
+    return request(this.base, method, `/session/${this.sessionId}${path}`, body);
+  }
+
+  execute(script, args = []) {
+    return this.command('POST', '/execute/sync', { script, args });
+  }
+
+  executeAsync(script, args = []) {
+    return this.command('POST', '/execute/async', { script, args });
+  }
+
+  url() {
+    return this.command('GET', '/url');
+  }
+
+  // The application's process id: the driver's only child.
+  appPid() {
+    const tasks = `/proc/${this.driver.pid}/task`;
+    const children = readdirSync(tasks).flatMap((task) =>
+      readFileSync(`${tasks}/${task}/children`, 'utf8').trim().split(/\s+/).filter(Boolean),
+    );
+    if (children.length !== 1) throw new Error(`expected one application process, found ${children.length}`);
+    return Number(children[0]);
+  }
+
+  // Calls a command through the page's own bridge; answers {ok, value} or {ok: false, error}.
+  invoke(cmd, args = {}) {
+    return this.executeAsync(
+      `const [cmd, args, done] = arguments;
+       window.webkit.messageHandlers.nimbrel.postMessage({ cmd, args }).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (error) => done({ ok: false, error: String(error && error.message) }));`,
+      [cmd, args],
+    );
+  }
+
+  // The page sets this marker once it has built itself.
+  waitReady() {
+    return waitFor(() => this.execute('return document.documentElement.dataset.ready === "true";'), {
+      what: 'the page to be ready',
+    });
+  }
+
+  async stop() {
+    if (this.sessionId) {
+      await request(this.base, 'DELETE', `/session/${this.sessionId}`).catch(() => {});
+      this.sessionId = null;
+    }
+    if (this.driver.exitCode === null && this.driver.signalCode === null) {
+      const ended = new Promise((resolve) => this.driver.once('exit', resolve));
+      this.driver.kill('SIGTERM');
+      await ended;
+    }
+    rmSync(this.root, { recursive: true, force: true });
+  }
+}

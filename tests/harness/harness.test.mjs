@@ -1,0 +1,128 @@
+// Black-box tests of the real dispatcher through nimbrel-harness.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const harness = process.env.NIMBREL_HARNESS;
+if (!harness) throw new Error("NIMBREL_HARNESS must name the harness binary");
+
+// Runs one process over the given calls and answers its output lines, parsed.
+function session(calls, { env = {}, args = [] } = {}) {
+  const input = calls.map((call) => JSON.stringify(call)).join("\n") + "\n";
+  const run = spawnSync(harness, args, { input, env: { ...process.env, ...env }, encoding: "utf8", timeout: 30000 });
+  assert.equal(run.status, 0, run.stderr);
+  return run.stdout.trim().split("\n").filter(Boolean).map((line) => JSON.parse(line));
+}
+
+const answers = (lines) => lines.filter((line) => "label" in line);
+const answerFor = (lines, label) => answers(lines).find((line) => line.label === label);
+
+function withDataHome(body) {
+  const home = mkdtempSync(join(tmpdir(), "nimbrel-harness-"));
+  try {
+    return body({ XDG_DATA_HOME: join(home, "data"), XDG_CONFIG_HOME: join(home, "config"), HOME: home, TZ: "Europe/Berlin" });
+  } finally {
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+test("system_time_zone answers the zone of TZ", () => {
+  withDataHome((env) => {
+    const lines = session([{ cmd: "system_time_zone", label: 1 }], { env });
+    assert.deepEqual(answerFor(lines, 1), { label: 1, ok: true, value: "Europe/Berlin" });
+  });
+});
+
+test("the permission check refuses what the page may not call", () => {
+  withDataHome((env) => {
+    const lines = session(
+      [
+        { cmd: "logging_share_card", args: { selection: {}, save: false }, label: "card" },
+        { cmd: "no_such_command", label: "unknown" },
+        { cmd: "system_time_zone", window: "other", label: "window" },
+        { cmd: "system_time_zone", origin: "https://example.org", label: "origin" },
+      ],
+      { env },
+    );
+    for (const label of ["card", "unknown", "window", "origin"]) {
+      const answer = answerFor(lines, label);
+      assert.equal(answer.ok, false, label);
+      assert.match(answer.error, /not allowed/, label);
+    }
+  });
+});
+
+test("undecodable arguments are refused with the framework's text", () => {
+  withDataHome((env) => {
+    const lines = session(
+      [
+        { cmd: "set_desktop_options", args: { options: [true, false] }, label: "short" },
+        { cmd: "set_desktop_options", args: {}, label: "missing" },
+      ],
+      { env },
+    );
+    assert.match(answerFor(lines, "short").error, /^invalid args `options` for command `set_desktop_options`: /);
+    assert.equal(
+      answerFor(lines, "missing").error,
+      "invalid args `options` for command `set_desktop_options`: command set_desktop_options missing required key options",
+    );
+  });
+});
+
+test("desktop options survive a restart", () => {
+  withDataHome((env) => {
+    const options = { background: true, notifications: true, autostart: false };
+    const first = session([{ cmd: "set_desktop_options", args: { options }, label: "set" }], { env });
+    assert.deepEqual(answerFor(first, "set"), { label: "set", ok: true, value: null });
+    const second = session([{ cmd: "desktop_options", label: "get" }], { env });
+    assert.deepEqual(answerFor(second, "get").value, options);
+  });
+});
+
+const clockDocument = {
+  schemaVersion: 1,
+  preferences: {
+    schemaVersion: 1,
+    lastKnownTimeZone: "Europe/Berlin",
+    schedule: { schemaVersion: 1, eatingStart: "10:00", eatingEnd: "18:00", timeZonePolicy: "follow-device", enabled: true },
+    display: { timeFormat: "24-hour", theme: "system" },
+    sound: {
+      enabled: true,
+      volume: 0.5,
+      eatingStartTone: "soft-bell",
+      fastingStartTone: "gentle-fall",
+      quietHours: { start: "22:00", end: "07:00" },
+    },
+    storage: { rememberSettings: true, historyEnabled: true },
+  },
+  sessions: [],
+};
+
+test("a committed clock document survives a restart; a stale revision conflicts", () => {
+  withDataHome((env) => {
+    const first = session(
+      [
+        { cmd: "read_state", label: "fresh" },
+        { cmd: "commit_state", args: { expected: "empty", data: clockDocument }, label: "commit" },
+      ],
+      { env },
+    );
+    assert.deepEqual(answerFor(first, "fresh").value, { revision: "empty", data: null });
+    const committed = answerFor(first, "commit");
+    assert.equal(committed.ok, true, JSON.stringify(committed));
+    assert.match(committed.value.revision, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+
+    const second = session(
+      [
+        { cmd: "read_state", label: "read" },
+        { cmd: "commit_state", args: { expected: "empty", data: clockDocument }, label: "stale" },
+      ],
+      { env },
+    );
+    assert.deepEqual(answerFor(second, "read").value, committed.value);
+    assert.deepEqual(answerFor(second, "stale"), { label: "stale", ok: false, error: "conflict" });
+  });
+});

@@ -1,0 +1,123 @@
+#include "lib/clear_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include "lib/clock_store_fixture.hpp"
+#include "validation/clock_documents.hpp"
+
+namespace nimbrel::lib {
+namespace {
+
+using testing::clock_document;
+using testing::FakeApp;
+using testing::Reply;
+
+class ClearState : public testing::ClockStoreTest {
+ protected:
+  // A committed document, all options on (launch at login registered) and pending reminders.
+  std::string prepare(FakeApp& fake) {
+    const std::string revision = revision_of(commit(fake, "empty", clock_document().dump()));
+    EXPECT_EQ(call(fake, "set_desktop_options", {{"options", "[true,true,true]"}}).resolved, "null");
+    auto schedule = state_of(fake).schedule.lock();
+    (*schedule)->items = {{"r1", kNow + 60'000, true, reminders::ReminderKind::eating_start}};
+    (*schedule)->zone = "Europe/Berlin";
+    (*schedule)->fired = {"r0"};
+    (*schedule)->last_tick_ms = kNow;
+    fake.autostart.calls.clear();
+    return revision;
+  }
+
+  bool reminders_dropped(FakeApp& fake) {
+    auto schedule = state_of(fake).schedule.lock();
+    const bool dropped = (*schedule)->items.empty() && (*schedule)->last_tick_ms == 0;
+    // The zone and the ids already notified stay.
+    EXPECT_EQ((*schedule)->zone, "Europe/Berlin");
+    EXPECT_EQ((*schedule)->fired.count("r0"), 1u);
+    return dropped;
+  }
+
+  bool flags_on(FakeApp& fake) {
+    auto options = state_of(fake).options.lock();
+    return (*options)->background && (*options)->notifications;
+  }
+
+  bool document_kept() { return sql_value("SELECT data FROM state") == clock_document().dump(); }
+};
+
+TEST_F(ClearState, TurnsEverythingOffAndAnswersTheNewRevision) {
+  auto fake = start();
+  const std::string revision = prepare(*fake);
+  const Reply cleared = clear(*fake, revision);
+  ASSERT_TRUE(cleared.resolved) << cleared.rejected.value_or("");
+  EXPECT_NE(revision_of(cleared), revision);
+  EXPECT_TRUE(reminders_dropped(*fake));
+  EXPECT_EQ(fake->autostart.calls, (std::vector<std::string>{"query", "disable"}));
+  EXPECT_FALSE(flags_on(*fake));
+  EXPECT_EQ(sql_value("SELECT count(*) FROM desktop_options"), "0");
+  EXPECT_EQ(call(*fake, "desktop_options").resolved, R"({"background":false,"notifications":false,"autostart":false})");
+}
+
+TEST_F(ClearState, AStaleRevisionHasAlreadyDroppedRemindersAndLaunchAtLogin) {
+  auto fake = start();
+  prepare(*fake);
+  EXPECT_EQ(clear(*fake, "empty").rejected, "conflict");
+  EXPECT_TRUE(reminders_dropped(*fake));
+  EXPECT_FALSE(fake->autostart.enabled);
+  EXPECT_TRUE(flags_on(*fake));
+  EXPECT_TRUE(document_kept());
+}
+
+TEST_F(ClearState, EachFailureStopsAtItsStep) {
+  struct Case {
+    const char* name;
+    std::function<void(FakeApp&, State&)> breaks;
+    bool reminders_dropped;
+    std::vector<std::string> autostart_calls;
+    bool store_cleared;
+  };
+  const Case cases[] = {
+      {"reminder lock poisoned", [](FakeApp&, State& s) { s.schedule.poison(); }, false, {}, false},
+      {"launch-at-login query fails",
+       [](FakeApp& f, State&) { f.autostart.query_fails = true; },
+       true,
+       {"query"},
+       false},
+      {"unregistering fails",
+       [](FakeApp& f, State&) { f.autostart.change_fails = true; },
+       true,
+       {"query", "disable"},
+       false},
+      {"store lock poisoned", [](FakeApp&, State& s) { s.store.poison(); }, true, {"query", "disable"}, false},
+      {"options lock poisoned", [](FakeApp&, State& s) { s.options.poison(); }, true, {"query", "disable"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder);
+    auto fake = start();
+    const std::string revision = prepare(*fake);
+    c.breaks(*fake, state_of(*fake));
+    EXPECT_EQ(clear(*fake, revision).rejected, "failed");
+    if (!state_of(*fake).schedule.poisoned()) {
+      EXPECT_EQ(reminders_dropped(*fake), c.reminders_dropped);
+    }
+    EXPECT_EQ(fake->autostart.calls, c.autostart_calls);
+    EXPECT_EQ(sql_value("SELECT data FROM state"), c.store_cleared ? "NULL" : clock_document().dump());
+  }
+}
+
+TEST_F(ClearState, WithoutAStringRevisionNothingChanges) {
+  auto fake = start();
+  prepare(*fake);
+  for (const auto& args : {std::vector<std::pair<std::string, std::string>>{}, {{"expected", "null"}}}) {
+    const Reply reply = call(*fake, "clear_state", args);
+    ASSERT_TRUE(reply.rejected);
+    EXPECT_EQ(reply.rejected->rfind("invalid args `expected` for command `clear_state`: ", 0), 0u) << *reply.rejected;
+  }
+  EXPECT_FALSE(reminders_dropped(*fake));
+  EXPECT_TRUE(fake->autostart.calls.empty());
+  EXPECT_TRUE(flags_on(*fake));
+  EXPECT_TRUE(document_kept());
+}
+
+}  // namespace
+}  // namespace nimbrel::lib

@@ -1,0 +1,111 @@
+#pragma once
+// A shell started over recording fakes on a real clock database in a temporary folder, with
+// helpers to call commands and to look at or tamper with the file behind the store's back.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fakes/fake_app.hpp"
+#include "fakes/files.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/setup.hpp"
+#include "lib/state.hpp"
+
+namespace nimbrel::testing {
+
+struct Reply {
+  std::optional<std::string> resolved;  // the answer's JSON text
+  std::optional<std::string> rejected;
+};
+
+class ClockStoreTest : public ::testing::Test {
+ protected:
+  static constexpr std::uint64_t kNow = 1'800'000'000'000;
+
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() / ("nimbrel-store-" + std::to_string(::getpid()) + "-" +
+                                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  // A fresh process on the same data folder.
+  std::unique_ptr<FakeApp> start() {
+    auto fake = std::make_unique<FakeApp>();
+    fake->system.data_dir = folder;
+    fake->system.wall_ms = kNow;
+    EXPECT_TRUE(lib::build_shell(fake->app).ok());
+    return fake;
+  }
+
+  lib::State& state_of(FakeApp& fake) { return *fake.app.states.get<lib::State>(); }
+
+  // Calls a command with each argument given as the page's JSON text; waits for spawned ones.
+  static Reply call(FakeApp& fake, std::string command, std::vector<std::pair<std::string, std::string>> args = {}) {
+    auto responder = std::make_shared<RecordingResponder>();
+    desktop::Invoke invoke{std::move(command), desktop::Arguments(std::move(args)), "main", responder};
+    EXPECT_TRUE(lib::invoke_handler(fake.app, invoke));
+    fake.tasks.drain();
+    EXPECT_EQ(responder->answers, 1);
+    Reply reply;
+    if (responder->resolved) reply.resolved = responder->resolved_text;
+    reply.rejected = responder->rejected;
+    return reply;
+  }
+
+  static std::string quoted(const std::string& text) { return common::Json(text).dump(); }
+
+  // The revision of a resolved snapshot answer.
+  static std::string revision_of(const Reply& reply) {
+    EXPECT_TRUE(reply.resolved.has_value()) << reply.rejected.value_or("");
+    if (!reply.resolved) return {};
+    return common::Json::parse(*reply.resolved).at("revision").get<std::string>();
+  }
+
+  Reply commit(FakeApp& fake, const std::string& expected, const std::string& data_text) {
+    return call(fake, "commit_state", {{"expected", quoted(expected)}, {"data", data_text}});
+  }
+  Reply clear(FakeApp& fake, const std::string& expected) {
+    return call(fake, "clear_state", {{"expected", quoted(expected)}});
+  }
+
+  std::filesystem::path database_path() const { return folder / "clock.sqlite"; }
+
+  // Runs SQL on a second connection, as another program would.
+  void sql(const std::string& statements) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database_path().c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+
+  // The first column of the first row as text ("NULL" for null, "none" without a row).
+  std::string sql_value(const std::string& query) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(database_path().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr), SQLITE_OK);
+    std::string value = "none";
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      value =
+          text == nullptr ? "NULL" : std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+  }
+
+  std::filesystem::path folder;
+};
+
+}  // namespace nimbrel::testing

@@ -1,0 +1,234 @@
+#include "lib/clock_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "lib/clock_store_fixture.hpp"
+#include "validation/clock_documents.hpp"
+
+namespace nimbrel::lib {
+namespace {
+
+using common::Json;
+using testing::clock_document;
+using testing::file_bytes;
+using testing::Reply;
+using testing::session;
+using testing::uuid_for;
+
+class ClockStore : public testing::ClockStoreTest {};
+
+bool is_v4_revision(const std::string& text) {
+  static const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  return std::regex_match(text, form);
+}
+
+// A valid document whose last session ends at `ended`.
+std::string document_ending_at(std::uint64_t ended) {
+  return clock_document({session(uuid_for(1), ended - 1000, ended)}).dump();
+}
+
+TEST_F(ClockStore, AFreshDatabaseReadsEmpty) {
+  auto fake = start();
+  EXPECT_EQ(call(*fake, "read_state").resolved, R"({"revision":"empty","data":null})");
+  EXPECT_EQ(sql_value("PRAGMA user_version"), "1");
+  EXPECT_EQ(sql_value("PRAGMA journal_mode"), "delete");
+}
+
+TEST_F(ClockStore, CommitStoresSortedCompactJsonAndAnswersRevisionFirst) {
+  auto fake = start();
+  // The page writes keys in declared order; the store keeps them in ascending order.
+  const std::string sent = R"({ "schemaVersion": 1, "preferences": { "schemaVersion": 1, "schedule": null,
+    "lastKnownTimeZone": "UTC", "display": { "timeFormat": "system", "theme": "dark" },
+    "sound": { "enabled": false, "volume": 1, "eatingStartTone": "soft-bell", "fastingStartTone": "soft-bell",
+               "quietHours": null },
+    "storage": { "rememberSettings": true, "historyEnabled": false } }, "sessions": [] })";
+  const std::string compact = Json::parse(sent).dump();
+  ASSERT_EQ(compact.substr(0, 26), R"({"preferences":{"display":)");
+  const Reply first = commit(*fake, "empty", sent);
+  ASSERT_TRUE(first.resolved) << first.rejected.value_or("");
+  const std::string revision = revision_of(first);
+  EXPECT_TRUE(is_v4_revision(revision)) << revision;
+  EXPECT_EQ(*first.resolved, R"({"revision":")" + revision + R"(","data":)" + compact + "}");
+  EXPECT_EQ(sql_value("SELECT data FROM state"), compact);
+  EXPECT_EQ(sql_value("SELECT revision FROM state"), revision);
+
+  EXPECT_EQ(commit(*fake, "empty", compact).rejected, "conflict");
+  const Reply second = commit(*fake, revision, compact);
+  EXPECT_TRUE(is_v4_revision(revision_of(second)));
+  EXPECT_NE(revision_of(second), revision);
+  EXPECT_EQ(call(*fake, "read_state").resolved, second.resolved);
+}
+
+TEST_F(ClockStore, RefusedCommitsLeaveTheRowAsItWas) {
+  auto fake = start();
+  const std::string revision = revision_of(commit(*fake, "empty", clock_document().dump()));
+  const std::string stored = sql_value("SELECT data FROM state");
+
+  Json invalid = clock_document();
+  invalid["preferences"]["sound"]["volume"] = 2u;
+  const std::pair<std::string, std::string> refused[] = {
+      {revision, invalid.dump()},                           // invalid document: no transaction at all
+      {revision, document_ending_at(kNow + 1)},             // ends in the future
+      {"5" + revision.substr(1), clock_document().dump()},  // stale revision
+      {std::string(1000, 'a'), clock_document().dump()},
+      {"reset-invalid-state", clock_document().dump()},  // the sentinel means nothing to a commit
+  };
+  const char* codes[] = {"invalid-data", "invalid-data", "conflict", "conflict", "conflict"};
+  for (std::size_t i = 0; i < std::size(refused); ++i) {
+    EXPECT_EQ(commit(*fake, refused[i].first, refused[i].second).rejected, codes[i]) << i;
+    EXPECT_EQ(sql_value("SELECT revision FROM state"), revision);
+    EXPECT_EQ(sql_value("SELECT data FROM state"), stored);
+  }
+}
+
+TEST_F(ClockStore, AStoredDocumentFromTheFutureCanOnlyBeReset) {
+  auto fake = start();
+  const std::string revision = revision_of(commit(*fake, "empty", document_ending_at(kNow)));
+  fake->system.wall_ms = kNow - 1;  // the system clock was set back
+
+  EXPECT_EQ(call(*fake, "read_state").rejected, "invalid-data");
+  EXPECT_EQ(commit(*fake, revision, clock_document().dump()).rejected, "invalid-data");
+  EXPECT_EQ(clear(*fake, revision).rejected, "invalid-data");
+  EXPECT_EQ(clear(*fake, "empty").rejected, "conflict");
+
+  const Reply reset = clear(*fake, "reset-invalid-state");
+  const std::string cleared = revision_of(reset);
+  EXPECT_EQ(*reset.resolved, R"({"revision":")" + cleared + R"(","data":null})");
+  EXPECT_EQ(call(*fake, "read_state").resolved, reset.resolved);
+  EXPECT_EQ(sql_value("SELECT data FROM state"), "NULL");
+}
+
+TEST_F(ClockStore, TheResetSentinelIsRefusedWhileTheStateIsGood) {
+  auto fake = start();
+  EXPECT_EQ(clear(*fake, "reset-invalid-state").rejected, "conflict");  // no row yet
+  EXPECT_EQ(sql_value("SELECT count(*) FROM state"), "0");
+  commit(*fake, "empty", clock_document().dump());
+  EXPECT_EQ(clear(*fake, "reset-invalid-state").rejected, "conflict");
+}
+
+TEST_F(ClockStore, UnreadableStoredRowsAnswerTheirCodeAndCanBeReset) {
+  struct Case {
+    const char* name;
+    std::string tamper;  // "{rev}" stands for the stored revision
+    const char* read_code;
+  };
+  // The schema's TEXT columns turn numbers into text; a table without column types keeps them.
+  const std::string untyped =
+      "DROP TABLE state; CREATE TABLE state(id INTEGER PRIMARY KEY CHECK(id=1), revision, data); ";
+  const Case cases[] = {
+      {"not JSON", "UPDATE state SET data='{not json'", "invalid-data"},
+      {"two JSON values", "UPDATE state SET data='{} {}'", "invalid-data"},
+      {"nested far deeper than 128 levels",
+       "UPDATE state SET data='" + std::string(100'000, '[') + std::string(100'000, ']') + "'", "invalid-data"},
+      {"valid JSON, invalid document", "UPDATE state SET data='{}'", "invalid-data"},
+      {"a blob", "UPDATE state SET data=X'7B7D'", "failed"},
+      {"text that is not UTF-8", "UPDATE state SET data=CAST(X'22FF22' AS TEXT)", "failed"},
+      {"an integer", untyped + "INSERT INTO state VALUES(1, '{rev}', 42)", "failed"},
+      {"a revision that is not text", untyped + "INSERT INTO state VALUES(1, 7, NULL)", "failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder);
+    auto fake = start();
+    const std::string revision = revision_of(commit(*fake, "empty", clock_document().dump()));
+    std::string tamper = c.tamper;
+    if (const auto at = tamper.find("{rev}"); at != std::string::npos) tamper.replace(at, 5, revision);
+    sql(tamper);
+
+    EXPECT_EQ(call(*fake, "read_state").rejected, std::string(c.read_code));
+    EXPECT_EQ(commit(*fake, revision, clock_document().dump()).rejected, std::string(c.read_code));
+    const Reply reset = clear(*fake, "reset-invalid-state");
+    ASSERT_TRUE(reset.resolved) << reset.rejected.value_or("");
+    EXPECT_EQ(call(*fake, "read_state").resolved, reset.resolved);
+  }
+}
+
+TEST_F(ClockStore, ClearEmptiesTheDocumentAndTheStoredOptions) {
+  auto fake = start();
+  const std::string revision = revision_of(commit(*fake, "empty", clock_document().dump()));
+  ASSERT_EQ(call(*fake, "set_desktop_options", {{"options", "[true,true,false]"}}).resolved, "null");
+  ASSERT_NE(sql_value("SELECT data FROM desktop_options"), "none");
+
+  const Reply cleared = clear(*fake, revision);
+  const std::string next = revision_of(cleared);
+  EXPECT_TRUE(is_v4_revision(next));
+  EXPECT_EQ(*cleared.resolved, R"({"revision":")" + next + R"(","data":null})");
+  EXPECT_EQ(sql_value("SELECT count(*) FROM desktop_options"), "0");
+  EXPECT_EQ(call(*fake, "read_state").resolved, cleared.resolved);
+
+  // The row stays, so the next commit names the clear's revision.
+  EXPECT_EQ(commit(*fake, "empty", clock_document().dump()).rejected, "conflict");
+  EXPECT_TRUE(commit(*fake, next, clock_document().dump()).resolved);
+}
+
+TEST_F(ClockStore, AFailedWriteRollsBackAndTheStoreStaysUsable) {
+  auto fake = start();
+  const std::string revision = revision_of(commit(*fake, "empty", clock_document().dump()));
+  sql("DROP TABLE desktop_options");
+
+  EXPECT_EQ(clear(*fake, revision).rejected, "failed");  // the options delete fails after the upsert
+  EXPECT_EQ(sql_value("SELECT revision FROM state"), revision);
+  EXPECT_EQ(sql_value("SELECT data FROM state"), clock_document().dump());
+  EXPECT_TRUE(commit(*fake, revision, clock_document().dump()).resolved);
+}
+
+TEST_F(ClockStore, CommitsSurviveARestart) {
+  Reply committed;
+  {
+    auto fake = start();
+    committed = commit(*fake, "empty", document_ending_at(kNow));
+    ASSERT_TRUE(committed.resolved);
+  }
+  auto again = start();
+  EXPECT_EQ(call(*again, "read_state").resolved, committed.resolved);
+}
+
+TEST_F(ClockStore, ANewerSchemaIsAnsweredForTheWholeRunAndNeverTouched) {
+  std::filesystem::create_directories(folder);
+  sql("CREATE TABLE state(id INTEGER PRIMARY KEY, revision TEXT, data TEXT);"
+      "INSERT INTO state VALUES(1, 'r', '{}'); PRAGMA user_version=2;");
+  const std::string before = file_bytes(database_path());
+
+  auto fake = start();
+  EXPECT_EQ(call(*fake, "read_state").rejected, "invalid-data");
+  EXPECT_EQ(commit(*fake, "r", clock_document().dump()).rejected, "invalid-data");
+  EXPECT_EQ(clear(*fake, "reset-invalid-state").rejected, "invalid-data");
+  EXPECT_EQ(file_bytes(database_path()), before);
+}
+
+TEST_F(ClockStore, APoisonedStoreLockAnswersFailed) {
+  auto fake = start();
+  state_of(*fake).store.poison();
+  EXPECT_EQ(call(*fake, "read_state").rejected, "failed");
+  EXPECT_EQ(commit(*fake, "empty", clock_document().dump()).rejected, "failed");
+  EXPECT_EQ(clear(*fake, "empty").rejected, "failed");
+}
+
+TEST_F(ClockStore, UndecodableArgumentsAreRefusedBeforeTheStore) {
+  auto fake = start();
+  const std::string deep = std::string(129, '[') + std::string(129, ']');
+  const std::pair<std::vector<std::pair<std::string, std::string>>, std::string> cases[] = {
+      {{{"data", clock_document().dump()}},
+       "invalid args `expected` for command `commit_state`: command commit_state missing required key expected"},
+      {{{"expected", "1"}, {"data", "{}"}}, "invalid args `expected` for command `commit_state`: "},
+      {{{"expected", "\"empty\""}}, "invalid args `data` for command `commit_state`: "},
+      {{{"expected", "\"empty\""}, {"data", deep}}, "invalid args `data` for command `commit_state`: "},
+  };
+  for (const auto& [args, refusal] : cases) {
+    const Reply reply = call(*fake, "commit_state", args);
+    ASSERT_TRUE(reply.rejected);
+    EXPECT_EQ(reply.rejected->substr(0, refusal.size()), refusal);
+  }
+  EXPECT_EQ(sql_value("SELECT count(*) FROM state"), "0");
+}
+
+TEST(ClockStoreSnapshot, RevisionComesBeforeData) {
+  EXPECT_EQ(state_snapshot_text({"empty", std::nullopt}), R"({"revision":"empty","data":null})");
+  EXPECT_EQ(state_snapshot_text({"r", Json::parse(R"({"z":1,"a":[]})")}), R"({"revision":"r","data":{"a":[],"z":1}})");
+}
+
+}  // namespace
+}  // namespace nimbrel::lib

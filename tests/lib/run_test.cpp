@@ -1,0 +1,47 @@
+#include "lib/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nimbrel::lib {
+namespace {
+
+struct RecordingFramework : desktop::Framework {
+  std::vector<desktop::Plugin> plugins;
+  desktop::InvokeHandler invoke;
+  desktop::SetupHook setup;
+  desktop::PageLoadHandler page_load;
+  desktop::WindowEventHandler window_event;
+
+  void add_plugin(desktop::Plugin plugin) override { plugins.push_back(std::move(plugin)); }
+  void set_invoke_handler(desktop::InvokeHandler handler) override { invoke = std::move(handler); }
+  void set_setup_hook(desktop::SetupHook hook) override { setup = std::move(hook); }
+  void set_page_load_handler(desktop::PageLoadHandler handler) override { page_load = std::move(handler); }
+  void set_window_event_handler(desktop::WindowEventHandler handler) override { window_event = std::move(handler); }
+  common::Status build(desktop::Context) override { return {}; }
+  int run_event_loop() override { return 0; }
+};
+
+TEST(Run, RegistersTheSixPluginsInOrderAndEveryHandler) {
+  RecordingFramework framework;
+  configure(framework, {.scheme = "nimbrel", .http_alias = ""});
+  ASSERT_EQ(framework.plugins.size(), 6u);
+  EXPECT_TRUE(std::holds_alternative<desktop::SingleInstancePlugin>(framework.plugins[0]));
+  ASSERT_TRUE(std::holds_alternative<desktop::NavigationPlugin>(framework.plugins[1]));
+  EXPECT_TRUE(std::holds_alternative<desktop::NotificationPlugin>(framework.plugins[2]));
+  EXPECT_TRUE(std::holds_alternative<desktop::OpenerPlugin>(framework.plugins[3]));
+  EXPECT_TRUE(std::holds_alternative<desktop::AutostartPlugin>(framework.plugins[4]));
+  EXPECT_TRUE(std::holds_alternative<desktop::UpdaterPlugin>(framework.plugins[5]));
+
+  const auto& navigation = std::get<desktop::NavigationPlugin>(framework.plugins[1]);
+  EXPECT_EQ(navigation.name, "local-navigation");
+  EXPECT_TRUE(navigation.allow_navigation("nimbrel://localhost/index.html"));
+  EXPECT_FALSE(navigation.allow_navigation("https://example.org/"));
+
+  EXPECT_TRUE(framework.invoke && framework.setup && framework.page_load && framework.window_event);
+}
+
+}  // namespace
+}  // namespace nimbrel::lib

@@ -1,0 +1,143 @@
+#include "lib/setup.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+
+#include "desktop_updates/state.hpp"
+#include "fakes/fake_app.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/state.hpp"
+
+namespace nimbrel::lib {
+namespace {
+
+using testing::FakeApp;
+using testing::make_call;
+using testing::responder_of;
+
+class Setup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = std::filesystem::temp_directory_path() /
+             ("nimbrel-setup-" + std::to_string(::getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  void store_options_row(const std::string& text) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder / "clock.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO desktop_options(id,data) VALUES(1,?1)", -1, &statement,
+                                 nullptr),
+              SQLITE_OK);
+    sqlite3_bind_text(statement, 1, text.c_str(), -1, SQLITE_TRANSIENT);
+    ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+  }
+
+  Options options_after_start() {
+    FakeApp fake;
+    fake.system.data_dir = folder;
+    EXPECT_TRUE(build_shell(fake.app).ok());
+    return **fake.app.states.get<State>()->options.lock();
+  }
+
+  std::filesystem::path folder;
+};
+
+TEST_F(Setup, RegistersTheStatesAndBuildsTheTray) {
+  FakeApp fake;
+  fake.system.data_dir = folder;
+  ASSERT_TRUE(build_shell(fake.app).ok());
+
+  auto updates = fake.app.states.get<desktop_updates::State>();
+  ASSERT_NE(updates, nullptr);
+  EXPECT_EQ((*updates->fields.lock())->snapshot.phase, desktop_updates::Phase::idle);
+  EXPECT_EQ((*updates->fields.lock())->snapshot.current_version, "0.1.3");
+
+  auto state = fake.app.states.get<State>();
+  ASSERT_NE(state, nullptr);
+  EXPECT_TRUE(std::holds_alternative<ClockDatabase>(**state->store.lock()));
+  EXPECT_TRUE(std::filesystem::exists(folder / "clock.sqlite"));
+
+  ASSERT_TRUE(fake.tray.built.has_value());
+  EXPECT_EQ(fake.tray.built->tooltip, "Nimbrel");
+  ASSERT_EQ(fake.tray.built->items.size(), 2u);
+  EXPECT_EQ(fake.tray.built->items[0].id, "show");
+  EXPECT_EQ(fake.tray.built->items[0].text, "Open clock");
+  EXPECT_EQ(fake.tray.built->items[1].id, "quit");
+  EXPECT_EQ(fake.tray.built->items[1].text, "Quit");
+  EXPECT_EQ(fake.tray.built->icon_rgba.size(), 4096u);
+
+  fake.tray.on_item("quit");
+  EXPECT_EQ(fake.lifecycle.exit_requests, std::vector<int>{0});
+}
+
+TEST_F(Setup, AMissingIconOrAFailingTrayStopsStartUp) {
+  FakeApp no_icon;
+  no_icon.context.default_icon = {};
+  auto missing = build_shell(no_icon.app);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "missing icon");
+
+  FakeApp failing;
+  failing.tray.fails = true;
+  EXPECT_FALSE(build_shell(failing.app).ok());
+}
+
+TEST_F(Setup, AnUnresolvableDataFolderKeepsUnavailableForTheRun) {
+  FakeApp fake;
+  fake.system.data_dir = std::nullopt;
+  ASSERT_TRUE(build_shell(fake.app).ok());
+  auto state = fake.app.states.get<State>();
+  EXPECT_EQ(std::get<std::string>(**state->store.lock()), "unavailable");
+  auto call = make_call("set_desktop_options", {{"options", common::Json::parse("[true,true,false]")}});
+  invoke_handler(fake.app, call);
+  EXPECT_EQ(responder_of(call).rejected, "unavailable");
+}
+
+TEST_F(Setup, ANewerSchemaIsRefusedAndLeftUntouched) {
+  std::filesystem::create_directories(folder);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((folder / "clock.sqlite").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE future(x); PRAGMA user_version=2;", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  FakeApp fake;
+  fake.system.data_dir = folder;
+  ASSERT_TRUE(build_shell(fake.app).ok());
+  EXPECT_EQ(std::get<std::string>(**fake.app.states.get<State>()->store.lock()), "invalid-data");
+}
+
+TEST_F(Setup, StoredOptionsSurviveARestartAndBadRowsStartWithAllOff) {
+  {
+    FakeApp fake;
+    fake.system.data_dir = folder;
+    ASSERT_TRUE(build_shell(fake.app).ok());
+    auto call = make_call("set_desktop_options",
+                          {{"options", common::Json::parse(R"({"background":true,"notifications":true,"autostart":false})")}});
+    invoke_handler(fake.app, call);
+    ASSERT_EQ(responder_of(call).resolved_text, "null");
+  }
+  auto restored = options_after_start();
+  EXPECT_TRUE(restored.background);
+  EXPECT_TRUE(restored.notifications);
+  EXPECT_FALSE(restored.autostart);
+
+  for (const char* bad : {R"({"background":true,"notifications":true})",
+                          R"({"background":true,"notifications":true,"autostart":true,"x":true})",
+                          R"({"background":true,"background":true,"notifications":true,"autostart":true})",
+                          R"({"background":true,"notifications":true,"autostart":true}x)"}) {
+    store_options_row(bad);
+    auto options = options_after_start();
+    EXPECT_FALSE(options.background || options.notifications || options.autostart) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace nimbrel::lib

@@ -1,0 +1,73 @@
+// Which reminders a schedule has in the coming days, which of them fall into quiet hours, and
+// how they read.
+import type { Quiet } from "../device-time";
+import type { Transition, TransitionKind } from "./occurrences";
+import { computeStatus } from "./status";
+
+export type ReminderKind = TransitionKind | "eating-ending";
+
+export type Reminder = Transition<ReminderKind>;
+
+export const endingLeadMs = 3_600_000;
+export const maxReminders = 32;
+export const planningHorizonMs = 604_800_000;
+
+export function nextReminder(schedule: unknown, instant: number, zone: string): Reminder | null {
+  const status = computeStatus(schedule, instant, zone);
+  if (status.status !== "running") return null;
+  const occurrence = status.eatingOccurrence;
+  const endingAtMs = occurrence.endsAtMs - endingLeadMs;
+  // Offered only inside the window: in the fasting phase it follows the coming eating-start, and
+  // a window of an hour or less has none.
+  if (status.phase === "eating" && endingAtMs > instant && endingAtMs > occurrence.startsAtMs) {
+    return {
+      id: `${occurrence.id}|eating-ending`,
+      occurrenceId: occurrence.id,
+      kind: "eating-ending",
+      atMs: endingAtMs,
+    };
+  }
+  return status.nextTransition;
+}
+
+// Ascending, strictly after the instant and within the horizon; a status that stops running at a
+// later cursor (a conflict on a coming clock-change date) ends the list there.
+export function upcomingReminders(schedule: unknown, instant: number, zone: string): Reminder[] {
+  const reminders: Reminder[] = [];
+  let cursor = instant;
+  while (reminders.length < maxReminders) {
+    const next = nextReminder(schedule, cursor, zone);
+    if (next === null || next.atMs > instant + planningHorizonMs) break;
+    reminders.push(next);
+    cursor = next.atMs;
+  }
+  return reminders;
+}
+
+const texts: Record<ReminderKind, { title: string; body: string }> = {
+  "eating-start": { title: "Eating window is open", body: "Your scheduled eating window has started." },
+  "eating-ending": { title: "Eating window ends in 1 hour", body: "Your scheduled eating window closes in one hour." },
+  "fasting-start": { title: "Eating window has ended", body: "Your scheduled fasting window has started." },
+};
+
+export function reminderText(kind: string): { title: string; body: string } | null {
+  if (!Object.hasOwn(texts, kind)) return null;
+  return { ...texts[kind as ReminderKind] };
+}
+
+// The start minute is quiet, the end minute is not; a start after the end runs over midnight.
+export function inQuietHours(time: string, quiet: Quiet | null): boolean {
+  if (quiet === null) return false;
+  if (quiet.start < quiet.end) return quiet.start <= time && time < quiet.end;
+  return time >= quiet.start || time < quiet.end;
+}
+
+// The zone must be one the platform's date formatting accepts.
+export function zonedClockTime(instant: number, zone: string): string {
+  return new Intl.DateTimeFormat("en-GB", {
+    timeZone: zone,
+    hour: "2-digit",
+    minute: "2-digit",
+    hourCycle: "h23",
+  }).format(instant);
+}

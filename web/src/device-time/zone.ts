@@ -1,0 +1,24 @@
+// The device's time zone, and the one gate through which it may enter the stored preferences.
+import { TimeZoneName, type Preferences } from "./schemas";
+
+export function deviceTimeZone(): string {
+  const zone: unknown = new Intl.DateTimeFormat().resolvedOptions().timeZone;
+  // ICU can report no zone at all when the system names one it does not know.
+  if (typeof zone !== "string") return "";
+  // Some platforms report UTC as a zero offset.
+  if (zone === "+00:00" || zone === "-00:00") return "UTC";
+  return zone;
+}
+
+// The device may report a zone the stored document cannot hold (an offset zone such as
+// "+01:00"); storing it would make every later save fail. Such a zone is not remembered.
+export function storableTimeZone(zone: string): string | null {
+  return TimeZoneName.safeParse(zone).success ? zone : null;
+}
+
+// The preferences with `lastKnownTimeZone` set to the zone when it can be stored, else unchanged.
+export function withLastKnownTimeZone(preferences: Preferences, zone: string): Preferences {
+  const storable = storableTimeZone(zone);
+  if (storable === null) return preferences;
+  return { ...preferences, lastKnownTimeZone: storable };
+}

@@ -1,0 +1,22 @@
+// The brand symbol: a clock face with one hand from twelve to the centre and on to three.
+const svgNamespace = "http://www.w3.org/2000/svg";
+
+function svg<K extends keyof SVGElementTagNameMap>(tag: K, attributes: Record<string, string>): SVGElementTagNameMap[K] {
+  const element = document.createElementNS(svgNamespace, tag);
+  for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, value);
+  return element;
+}
+
+export function brandMark(): SVGSVGElement {
+  const mark = svg("svg", {
+    viewBox: "0 0 32 32",
+    class: "brand-mark",
+    "aria-hidden": "true",
+    focusable: "false",
+    fill: "none",
+    stroke: "currentColor",
+    "stroke-width": "2.5",
+  });
+  mark.append(svg("circle", { cx: "16", cy: "16", r: "13" }), svg("path", { d: "M16 3v13h13" }));
+  return mark;
+}

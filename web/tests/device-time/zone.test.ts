@@ -1,0 +1,59 @@
+import assert from "node:assert/strict";
+import { afterEach, describe, test } from "node:test";
+
+import { defaultPreferences, deviceTimeZone, storableTimeZone, withLastKnownTimeZone } from "../../src/device-time";
+
+const resolvedOptions = Intl.DateTimeFormat.prototype.resolvedOptions;
+
+function reportZone(zone: string | undefined): void {
+  Intl.DateTimeFormat.prototype.resolvedOptions = function () {
+    return { ...resolvedOptions.call(this), timeZone: zone as string };
+  };
+}
+
+afterEach(() => {
+  Intl.DateTimeFormat.prototype.resolvedOptions = resolvedOptions;
+});
+
+describe("deviceTimeZone", () => {
+  const cases: Array<[string | undefined, string]> = [
+    ["Europe/Berlin", "Europe/Berlin"],
+    ["-00:00", "UTC"],
+    ["+00:00", "UTC"],
+    // Answered unvalidated: the clock status turns an unusable zone into "time-unavailable".
+    ["+01:00", "+01:00"],
+    // What ICU answers when the system names a zone it does not know.
+    ["Etc/Unknown", "Etc/Unknown"],
+    [undefined, ""],
+  ];
+  for (const [reported, expected] of cases) {
+    test(`a platform reporting ${reported ?? "no zone"} answers ${expected || "an empty zone"}`, () => {
+      reportZone(reported);
+      assert.equal(deviceTimeZone(), expected);
+    });
+  }
+});
+
+describe("the device zone in stored preferences", () => {
+  const cases: Array<[string, string | null]> = [
+    ["Asia/Tokyo", "Asia/Tokyo"],
+    ["+01:00", null],
+    ["", null],
+    ["Etc/Unknown", null],
+    ["Mars/Olympus_Mons", null],
+  ];
+  for (const [zone, stored] of cases) {
+    test(`${zone || "an empty zone"} is ${stored === null ? "not stored" : "stored"}`, () => {
+      assert.equal(storableTimeZone(zone), stored);
+      const before = { ...defaultPreferences(), lastKnownTimeZone: "Europe/Berlin" };
+      assert.equal(withLastKnownTimeZone(before, zone).lastKnownTimeZone, stored ?? "Europe/Berlin");
+      assert.equal(before.lastKnownTimeZone, "Europe/Berlin");
+    });
+  }
+
+  test("defaultPreferences answers a new object every time", () => {
+    const first = defaultPreferences();
+    first.sound.volume = 1;
+    assert.equal(defaultPreferences().sound.volume, 0.2);
+  });
+});

@@ -1,0 +1,21 @@
+// Gives every test file a browser-like global scope on happy-dom before the page modules load.
+import { Window } from "happy-dom";
+
+const browser = new Window({ url: "https://localhost/" });
+
+// The globals the page modules and the tests name; Node's own Event would not reach happy-dom's
+// elements.
+const globals = {
+  window: browser,
+  document: browser.document,
+  HTMLElement: browser.HTMLElement,
+  Event: browser.Event,
+  // Node's own EventTarget refuses happy-dom's events.
+  EventTarget: browser.EventTarget,
+  MouseEvent: browser.MouseEvent,
+  KeyboardEvent: browser.KeyboardEvent,
+  CustomEvent: browser.CustomEvent,
+};
+for (const [name, value] of Object.entries(globals)) {
+  Object.defineProperty(globalThis, name, { value, configurable: true, writable: true });
+}
