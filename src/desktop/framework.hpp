@@ -45,18 +45,33 @@ using SetupHook = std::function<common::Status(App&)>;
 using PageLoadHandler = std::function<void(App&, std::string_view webview_label, PageLoadEvent)>;
 using WindowEventHandler = std::function<void(App&, std::string_view window_label, WindowEvent, CloseRequest&)>;
 
+// What start-up registers on the builder, in registration order.
+struct Registrations {
+  std::vector<Plugin> plugins;
+  InvokeHandler invoke;
+  SetupHook setup;
+  PageLoadHandler page_load;
+  WindowEventHandler window_event;
+};
+
 class Framework {
  public:
   virtual ~Framework() = default;
-  virtual void add_plugin(Plugin plugin) = 0;
-  virtual void set_invoke_handler(InvokeHandler handler) = 0;
-  virtual void set_setup_hook(SetupHook hook) = 0;
-  virtual void set_page_load_handler(PageLoadHandler handler) = 0;
-  virtual void set_window_event_handler(WindowEventHandler handler) = 0;
+  void add_plugin(Plugin plugin) { registered_.plugins.push_back(std::move(plugin)); }
+  void set_invoke_handler(InvokeHandler handler) { registered_.invoke = std::move(handler); }
+  void set_setup_hook(SetupHook hook) { registered_.setup = std::move(hook); }
+  void set_page_load_handler(PageLoadHandler handler) { registered_.page_load = std::move(handler); }
+  void set_window_event_handler(WindowEventHandler handler) { registered_.window_event = std::move(handler); }
+
   // Creates window "main" from the context and runs the setup hook; the error carries a text.
   virtual common::Status build(Context context) = 0;
   // Runs the event loop on the calling (main) thread and answers its exit status.
   virtual int run_event_loop() = 0;
+
+  const Registrations& registered() const { return registered_; }
+
+ private:
+  Registrations registered_;
 };
 
 }  // namespace nimbrel::desktop

@@ -3,6 +3,7 @@
 #include "lib/backup_commands.hpp"
 #include "lib/clear_state.hpp"
 #include "lib/dispatcher.hpp"
+#include "lib/open_publication.hpp"
 #include "lib/options_commands.hpp"
 #include "lib/shell_commands.hpp"
 #include "lib/state_commands.hpp"
@@ -22,6 +23,7 @@ std::span<const CommandEntry> command_table() {
       CommandEntry{"desktop_options", Run::inline_call, desktop_options},
       CommandEntry{"set_desktop_options", Run::inline_call, set_desktop_options},
       CommandEntry{"system_time_zone", Run::inline_call, system_time_zone},
+      CommandEntry{"open_publication", Run::inline_call, open_publication},
   };
   return kCommands;
 }

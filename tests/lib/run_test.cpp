@@ -9,24 +9,14 @@ namespace nimbrel::lib {
 namespace {
 
 struct RecordingFramework : desktop::Framework {
-  std::vector<desktop::Plugin> plugins;
-  desktop::InvokeHandler invoke;
-  desktop::SetupHook setup;
-  desktop::PageLoadHandler page_load;
-  desktop::WindowEventHandler window_event;
-
-  void add_plugin(desktop::Plugin plugin) override { plugins.push_back(std::move(plugin)); }
-  void set_invoke_handler(desktop::InvokeHandler handler) override { invoke = std::move(handler); }
-  void set_setup_hook(desktop::SetupHook hook) override { setup = std::move(hook); }
-  void set_page_load_handler(desktop::PageLoadHandler handler) override { page_load = std::move(handler); }
-  void set_window_event_handler(desktop::WindowEventHandler handler) override { window_event = std::move(handler); }
   common::Status build(desktop::Context) override { return {}; }
   int run_event_loop() override { return 0; }
 };
 
 TEST(Run, RegistersTheSixPluginsInOrderAndEveryHandler) {
-  RecordingFramework framework;
-  configure(framework, {.scheme = "nimbrel", .http_alias = ""});
+  RecordingFramework recording;
+  configure(recording, {.scheme = "nimbrel", .http_alias = ""});
+  const auto& framework = recording.registered();
   ASSERT_EQ(framework.plugins.size(), 6u);
   EXPECT_TRUE(std::holds_alternative<desktop::SingleInstancePlugin>(framework.plugins[0]));
   ASSERT_TRUE(std::holds_alternative<desktop::NavigationPlugin>(framework.plugins[1]));

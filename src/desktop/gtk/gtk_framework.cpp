@@ -51,12 +51,6 @@ GtkFramework::~GtkFramework() {
   if (web_context_ != nullptr) g_object_unref(web_context_);
 }
 
-void GtkFramework::add_plugin(Plugin plugin) { plugins_.push_back(std::move(plugin)); }
-void GtkFramework::set_invoke_handler(InvokeHandler handler) { invoke_handler_ = std::move(handler); }
-void GtkFramework::set_setup_hook(SetupHook hook) { setup_hook_ = std::move(hook); }
-void GtkFramework::set_page_load_handler(PageLoadHandler handler) { page_load_handler_ = std::move(handler); }
-void GtkFramework::set_window_event_handler(WindowEventHandler handler) { window_event_handler_ = std::move(handler); }
-
 common::Status GtkFramework::build(Context context) {
   if (app_) return common::fail("the application is already built");
   context_ = std::move(context);
@@ -65,7 +59,7 @@ common::Status GtkFramework::build(Context context) {
   // Plug-ins in their registered order; the single-instance check comes before anything is
   // shown, so a second launch ends before it opens a display or a database.
   bool notifications = false;
-  for (const auto& plugin : plugins_) {
+  for (const auto& plugin : registered().plugins) {
     common::Status status;
     std::visit(Overloaded{
                    [&](const SingleInstancePlugin& p) { status = claim_single_instance(p); },
@@ -97,17 +91,17 @@ common::Status GtkFramework::build(Context context) {
 
   app_.reset(new App{context_, states_, tasks_, windows_, events_, lifecycle_, *notifier_, *opener_, *autostart_,
                      *system_, *tray_, dialogs_});
-  bridge_ = std::make_unique<Bridge>(*app_, invoke_handler_, notifications);
+  bridge_ = std::make_unique<Bridge>(*app_, registered().invoke, notifications);
   create_web_context();
   create_main_window();
 
-  if (setup_hook_) {
-    if (auto status = setup_hook_(*app_); !status) return status;
+  if (registered().setup) {
+    if (auto status = registered().setup(*app_); !status) return status;
   }
 
   // Second launches and the page's first load wait until the setup hook has built every state.
   if (instance_) {
-    for (const auto& plugin : plugins_) {
+    for (const auto& plugin : registered().plugins) {
       if (const auto* single = std::get_if<SingleInstancePlugin>(&plugin); single && single->on_second_instance) {
         instance_->listen([this, callback = single->on_second_instance](SecondLaunch launch) {
           callback(*app_, launch.args, launch.cwd);
@@ -181,11 +175,11 @@ void GtkFramework::create_main_window() {
   WindowCallbacks callbacks{
       .window_event =
           [this](WebWindow& window, WindowEvent event, CloseRequest& request) {
-            if (window_event_handler_) window_event_handler_(*app_, window.label(), event, request);
+            if (registered().window_event) registered().window_event(*app_, window.label(), event, request);
           },
       .page_load =
           [this](WebWindow& window, PageLoadEvent event) {
-            if (page_load_handler_) page_load_handler_(*app_, window.label(), event);
+            if (registered().page_load) registered().page_load(*app_, window.label(), event);
           },
       .allow_navigation = [this](std::string_view url) { return allow_navigation(url); },
       .script_message = [this](WebWindow& window, JSCValue* message,
@@ -201,7 +195,7 @@ void GtkFramework::create_main_window() {
 }
 
 bool GtkFramework::allow_navigation(std::string_view url) const {
-  for (const auto& plugin : plugins_) {
+  for (const auto& plugin : registered().plugins) {
     if (const auto* filter = std::get_if<NavigationPlugin>(&plugin); filter && filter->allow_navigation) {
       if (!filter->allow_navigation(url)) return false;
     }

@@ -31,11 +31,6 @@ class GtkFramework final : public Framework {
   GtkFramework(int& argc, char**& argv);
   ~GtkFramework() override;
 
-  void add_plugin(Plugin plugin) override;
-  void set_invoke_handler(InvokeHandler handler) override;
-  void set_setup_hook(SetupHook hook) override;
-  void set_page_load_handler(PageLoadHandler handler) override;
-  void set_window_event_handler(WindowEventHandler handler) override;
   common::Status build(Context context) override;
   int run_event_loop() override;
 
@@ -49,11 +44,6 @@ class GtkFramework final : public Framework {
   bool display_ok_ = false;
   bool automation_ = false;
   std::vector<std::string> args_;
-  std::vector<Plugin> plugins_;
-  InvokeHandler invoke_handler_;
-  SetupHook setup_hook_;
-  PageLoadHandler page_load_handler_;
-  WindowEventHandler window_event_handler_;
 
   Context context_;
   common::ManagedStates states_;

@@ -170,11 +170,6 @@ struct HeadlessFramework::Ports {
 HeadlessFramework::HeadlessFramework(HeadlessOptions options) : options_(std::move(options)) {}
 HeadlessFramework::~HeadlessFramework() = default;
 
-void HeadlessFramework::add_plugin(Plugin plugin) { plugins_.push_back(std::move(plugin)); }
-void HeadlessFramework::set_invoke_handler(InvokeHandler handler) { invoke_ = std::move(handler); }
-void HeadlessFramework::set_setup_hook(SetupHook hook) { setup_ = std::move(hook); }
-void HeadlessFramework::set_page_load_handler(PageLoadHandler handler) { page_load_ = std::move(handler); }
-void HeadlessFramework::set_window_event_handler(WindowEventHandler handler) { window_event_ = std::move(handler); }
 
 common::Status HeadlessFramework::build(Context context) {
   context_ = std::make_unique<Context>(std::move(context));
@@ -182,7 +177,7 @@ common::Status HeadlessFramework::build(Context context) {
   auto& p = *ports_;
   p.app = std::make_unique<App>(App{*context_, p.states, p.tasks, p.windows, p.events, p.lifecycle, p.notifier,
                                     p.opener, p.autostart, p.system, p.tray, p.dialogs});
-  if (setup_) return setup_(*p.app);
+  if (registered().setup) return registered().setup(*p.app);
   return {};
 }
 
@@ -209,11 +204,11 @@ void HeadlessFramework::handle_line(const std::string& line) {
     for (const auto& [key, value] : args->items()) members.emplace_back(key, value.dump());
   }
   Invoke call{command, Arguments(std::move(members)), window, responder};
-  if (!invoke_ || !invoke_(*ports_->app, call)) responder->reject("command " + command + " not found");
+  if (!registered().invoke || !registered().invoke(*ports_->app, call)) responder->reject("command " + command + " not found");
 }
 
 int HeadlessFramework::run_event_loop() {
-  if (page_load_) page_load_(*ports_->app, "main", PageLoadEvent::started);
+  if (registered().page_load) registered().page_load(*ports_->app, "main", PageLoadEvent::started);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;

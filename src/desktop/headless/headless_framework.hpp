@@ -23,11 +23,6 @@ class HeadlessFramework final : public Framework {
   explicit HeadlessFramework(HeadlessOptions options);
   ~HeadlessFramework() override;
 
-  void add_plugin(Plugin plugin) override;
-  void set_invoke_handler(InvokeHandler handler) override;
-  void set_setup_hook(SetupHook hook) override;
-  void set_page_load_handler(PageLoadHandler handler) override;
-  void set_window_event_handler(WindowEventHandler handler) override;
   common::Status build(Context context) override;
   int run_event_loop() override;
 
@@ -36,11 +31,6 @@ class HeadlessFramework final : public Framework {
   void handle_line(const std::string& line);
 
   HeadlessOptions options_;
-  std::vector<Plugin> plugins_;
-  InvokeHandler invoke_;
-  SetupHook setup_;
-  PageLoadHandler page_load_;
-  WindowEventHandler window_event_;
   std::unique_ptr<Context> context_;
   std::unique_ptr<Ports> ports_;
 };
