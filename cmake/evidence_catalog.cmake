@@ -6,9 +6,11 @@ if(hex_length EQUAL 0)
   message(FATAL_ERROR "${INPUT} is empty")
 endif()
 math(EXPR size "${hex_length} / 2")
-string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],)(0x[0-9a-f][0-9a-f],))"
-       "    \\1\n" bytes "${bytes}")
+# Sixteen bytes a line, then each byte as a literal.
+string(REPEAT "[0-9a-f]" 32 line_pattern)
+string(REGEX REPLACE "(${line_pattern})" "\\1\n    " lines "    ${hex}")
+string(REGEX REPLACE "\n    $" "" lines "${lines}")
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${lines}")
 file(WRITE "${OUTPUT}.tmp" "// Generated from ${INPUT}; do not edit.
 #include \"lib/catalog/evidence_catalog.hpp\"
 

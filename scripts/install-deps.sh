@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libarchive-dev libplist-dev libbrotli-dev libhowardhinnant-date-dev tzdata
   libgtest-dev libgmock-dev googletest
   nodejs npm
-  xvfb xauth dbus dbus-bin webkit2gtk-driver minisign dunst imagemagick
+  xvfb xauth dbus dbus-bin webkit2gtk-driver minisign dunst imagemagick fonts-noto-core
   sqlite3 xdotool
 )
 

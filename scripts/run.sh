@@ -4,6 +4,7 @@
 # window "main" written under the build folder; prints the screenshot's path and exits.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
 build="$root/build"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   generator=()

@@ -1,5 +1,10 @@
 // Gives every test file a browser-like global scope on happy-dom before the page modules load.
+import { register } from "node:module";
+
 import { Window } from "happy-dom";
+
+// "?raw" imports read as the bundler reads them.
+register("./raw-import-hooks.mjs", import.meta.url);
 
 const browser = new Window({ url: "https://localhost/" });
 

@@ -1,11 +1,5 @@
 // The brand symbol: a clock face with one hand from twelve to the centre and on to three.
-const svgNamespace = "http://www.w3.org/2000/svg";
-
-function svg<K extends keyof SVGElementTagNameMap>(tag: K, attributes: Record<string, string>): SVGElementTagNameMap[K] {
-  const element = document.createElementNS(svgNamespace, tag);
-  for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, value);
-  return element;
-}
+import { svgElement as svg } from "../clock-view/svg";
 
 export function brandMark(): SVGSVGElement {
   const mark = svg("svg", {

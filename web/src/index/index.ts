@@ -1,7 +1,5 @@
-// The entry module `index`: mounts the page into #app.
+// The entry module `index`: starts the page of window "main".
 import "../styles/index.css";
-import { mountStartScreen } from "./start-screen";
+import { startPage } from "./start-up";
 
-const root = document.getElementById("app");
-if (root === null) throw new Error("Application root missing.");
-void mountStartScreen(root);
+void startPage();

@@ -14,8 +14,9 @@ export function rememberPlace(region: HTMLElement): Place {
 }
 
 export function restorePlace(region: HTMLElement, place: Place): void {
+  // Only opened: a section without an open counterpart stays as the view built it.
   region.querySelectorAll("details").forEach((details, index) => {
-    details.open = place.open[index] === true;
+    if (place.open[index] === true) details.open = true;
   });
   if (place.focusedId === "") return;
   document.getElementById(place.focusedId)?.focus({ preventScroll: true });

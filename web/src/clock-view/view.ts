@@ -1,0 +1,73 @@
+// The clock view: the dial with the centre texts, the schedule card, the sound and saving strip,
+// and the controls of the wall view. Built anew at every re-render; its per-second update
+// refreshes it in between.
+import { computeStatus, zonedClockTime } from "../clock";
+import { makeElement, makeParagraph } from "../dom";
+import { scheduleCard } from "./card";
+import type { ClockViewContext, RenderedClockView } from "./context";
+import { exampleSchedule, renderDial } from "./dial";
+import { clockFace } from "./face";
+import { utilityStrip } from "./strip";
+import { clockChanged, soundButtonLabel, soundLabel, stateTexts, zoneLabel } from "./texts";
+import { formatInstantTime, formattableZone } from "./time-format";
+import { dimLabel, wallControls } from "./wall";
+
+export function clockView(context: ClockViewContext): RenderedClockView {
+  const { store } = context;
+  const audio = context.host.audio;
+  const preferences = store.preferences;
+  const stored = preferences.schedule;
+
+  const root = makeElement("div", stored === null ? "clock-view is-example" : "clock-view");
+  root.append(makeElement("h1", "visually-hidden", "Nimbrel"));
+  const face = clockFace();
+  const card = scheduleCard(context, stored ?? exampleSchedule);
+  const layout = makeElement("div", "clock-layout");
+  layout.append(face.element, card.element);
+  const strip = utilityStrip(context);
+  root.append(layout, strip.element);
+  if (stored !== null && preferences.sound.enabled) {
+    root.append(makeParagraph("For sounds, keep the clock open. Turn on background alerts in Settings.", "reminder-hint small muted"));
+  }
+  const wall = wallControls(context);
+  root.append(...wall.elements);
+
+  // The dial is redrawn only when this key changes: once a minute, or for a new format or window.
+  let drawnKey = "";
+  const update = (): void => {
+    const instant = context.now();
+    const deviceZone = context.zone();
+    const current = store.preferences;
+    const schedule = current.schedule;
+    const format = current.display.timeFormat;
+    const status = computeStatus(schedule, instant, deviceZone);
+    // An unusable zone shows the conflict texts; the clock itself must still read somewhere.
+    const readableZone = formattableZone(deviceZone);
+    const hhmm = zonedClockTime(instant, readableZone);
+
+    const dialSchedule = schedule ?? exampleSchedule;
+    const key = [hhmm, format, JSON.stringify(dialSchedule)].join("|");
+    if (key !== drawnKey) {
+      face.dialGraphic.replaceChildren(renderDial(dialSchedule, hhmm, format));
+      drawnKey = key;
+    }
+
+    face.currentTime.textContent = `Now ${formatInstantTime(instant, readableZone, format)}`;
+    const texts = stateTexts(schedule !== null, status, instant, format);
+    face.phase.textContent = texts.phase;
+    face.countdown.textContent = texts.countdown;
+    face.countdownSub.textContent = texts.countdownSub;
+    card.nextLabel.textContent = texts.nextLabel;
+    card.nextTime.textContent = texts.nextTime;
+    // Outside the running state the note keeps what it showed.
+    if (schedule !== null && status.status === "running") card.clockChangeNote.hidden = !clockChanged(status);
+
+    card.zone.textContent = zoneLabel(deviceZone);
+    strip.soundLabel.textContent = soundLabel(current.sound, audio.ready, hhmm, format);
+    strip.soundButton.textContent = soundButtonLabel(current.sound, audio.ready);
+    wall.dim.textContent = dimLabel();
+  };
+
+  update();
+  return { element: root, update };
+}
