@@ -1,0 +1,2 @@
+// The setup dialog, where the daily eating window is set or changed.
+export { openSetupDialog } from "./setup-dialog";
