@@ -42,7 +42,8 @@ TEST_P(TickGap, AnnouncesDueItemsOnlyOnARegularTick) {
 
 INSTANTIATE_TEST_SUITE_P(Gaps, TickGap,
                          ::testing::Values(GapCase{1000, true}, GapCase{5000, true}, GapCase{5001, false},
-                                           GapCase{3'600'000, false}));
+                                           GapCase{3'600'000, false}),
+                         [](const auto& info) { return "After" + std::to_string(info.param.gap_ms) + "Ms"; });
 
 struct LatenessCase {
   std::uint64_t late_ms;
@@ -62,7 +63,8 @@ TEST_P(TickLateness, AnnouncesAtMost2500MsLate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lateness, TickLateness,
-                         ::testing::Values(LatenessCase{0, true}, LatenessCase{2500, true}, LatenessCase{2501, false}));
+                         ::testing::Values(LatenessCase{0, true}, LatenessCase{2500, true}, LatenessCase{2501, false}),
+                         [](const auto& info) { return std::to_string(info.param.late_ms) + "MsLate"; });
 
 TEST(Tick, FirstTickAfterAResetOnlyRecordsItsTime) {
   auto schedule = schedule_with({reminder("due", kNow - 10), reminder("next", kNow + 500)}, 0);
