@@ -5,4 +5,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 NIMBREL_APP=$(realpath "$1")
 NIMBREL_CLOSE_WINDOW=$(realpath "$2")
 export NIMBREL_APP NIMBREL_CLOSE_WINDOW
-exec "$here/../../scripts/headless-session.sh" node --test --test-timeout=120000 "$here/app.test.mjs"
+# One file at a time: the files share one display, where windows and focus are global, and one
+# session bus, where a notification test counts every Notify call.
+exec "$here/../../scripts/headless-session.sh" node --test --test-concurrency=1 --test-timeout=120000 "$here"/*.test.mjs

@@ -100,14 +100,35 @@ export function visibleWindowOf(pid) {
   return waitFor(search, { what: `a visible window of process ${pid}` });
 }
 
+// A process id with its start time, so a later check cannot mistake a new process for it.
+function processIdentity(pid) {
+  return { pid, started: processStart(pid) };
+}
+
+function processStart(pid) {
+  try {
+    // Fields after the command name (which may hold spaces): state is the first, start time the 20th.
+    const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ').at(-1).split(' ');
+    return fields[0] === 'Z' ? null : fields[19];
+  } catch {
+    return null;
+  }
+}
+
+function isRunning({ pid, started }) {
+  return started !== null && processStart(pid) === started;
+}
+
 export class AppSession {
   constructor({ driver, base, sessionId, env, root }) {
     Object.assign(this, { driver, base, sessionId, env, root });
   }
 
-  // Starts a driver and a session whose browser is the application in automation mode.
-  static async start({ env = {} } = {}) {
-    const { root, env: sessionEnv } = isolatedEnv(env);
+  // Starts a driver and a session whose browser is the application in automation mode, with
+  // `args` added to its command line. Given `folders` (from isolatedEnv), the application reuses
+  // those XDG folders, as a restart would, and stop() leaves them to their owner.
+  static async start({ env = {}, args = [], folders = null } = {}) {
+    const { root, env: sessionEnv } = folders ? { root: null, env: { ...folders.env, ...env } } : isolatedEnv(env);
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: sessionEnv, stdio: ['ignore', 'ignore', 'inherit'] });
     const base = `http://127.0.0.1:${port}`;
@@ -121,7 +142,7 @@ export class AppSession {
         {
           capabilities: {
             alwaysMatch: {
-              'webkitgtk:browserOptions': { binary: appPath(), args: ['--automation'] },
+              'webkitgtk:browserOptions': { binary: appPath(), args: ['--automation', ...args] },
             },
           },
         },
@@ -181,15 +202,28 @@ export class AppSession {
   }
 
   async stop() {
+    let app = null;
+    try {
+      app = processIdentity(this.appPid());
+    } catch {
+      // No application process (any more): nothing of it to end.
+    }
     if (this.sessionId) {
       await request(this.base, 'DELETE', `/session/${this.sessionId}`).catch(() => {});
       this.sessionId = null;
+    }
+    // The driver ends the application once the session is deleted, sometimes only after it has
+    // answered; a driver stopped before then leaves the application running, and holding the test
+    // runner's output open, so the run never ends.
+    if (app) {
+      await waitFor(() => !isRunning(app), { timeoutMs: 10_000, what: 'the application to end' }).catch(() => {});
+      if (isRunning(app)) process.kill(app.pid, 'SIGKILL');
     }
     if (this.driver.exitCode === null && this.driver.signalCode === null) {
       const ended = new Promise((resolve) => this.driver.once('exit', resolve));
       this.driver.kill('SIGTERM');
       await ended;
     }
-    rmSync(this.root, { recursive: true, force: true });
+    if (this.root) rmSync(this.root, { recursive: true, force: true });
   }
 }

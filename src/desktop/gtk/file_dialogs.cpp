@@ -64,6 +64,7 @@ std::optional<std::filesystem::path> NativeFileDialogs::choose_save(const FileDi
 }
 
 std::optional<std::filesystem::path> NativeFileDialogs::choose(const FileDialogRequest& request, bool save) {
+  if (automatic_answer_) return automatic_answer_;
   // Waiting on the main loop from the main loop would never end.
   if (on_main_thread()) return std::nullopt;
   auto answer = std::make_shared<Answer>();

@@ -43,6 +43,10 @@ GtkFramework::GtkFramework(int& argc, char**& argv)
   for (int i = 1; i < argc; ++i) {
     args_.emplace_back(argv[i]);
     if (args_.back() == kAutomationFlag) automation_ = true;
+    // Automation-only dialog answer (see kAutomationDialogFilePrefix); build() refuses it alone.
+    if (args_.back().starts_with(kAutomationDialogFilePrefix)) {
+      dialog_file_ = args_.back().substr(kAutomationDialogFilePrefix.size());
+    }
   }
 }
 
@@ -53,6 +57,9 @@ GtkFramework::~GtkFramework() {
 
 common::Status GtkFramework::build(Context context) {
   if (app_) return common::fail("the application is already built");
+  if (dialog_file_ && !automation_) return common::fail("--automation-dialog-file needs --automation");
+  if (dialog_file_ && dialog_file_->empty()) return common::fail("--automation-dialog-file needs a path");
+  if (dialog_file_) dialogs_.answer_automatically(*dialog_file_);
   context_ = std::move(context);
   const std::string& id = context_.identity.identifier;
 

@@ -24,6 +24,10 @@ namespace nimbrel::desktop::gtk {
 // Command-line switch that lets a WebDriver session take over window "main"; without it the
 // application refuses automation.
 inline constexpr std::string_view kAutomationFlag = "--automation";
+// Automation only: `--automation-dialog-file=PATH` makes every native open and save dialog answer
+// PATH without showing anything, since WebDriver cannot drive native dialogs. Start-up is refused
+// when it comes without --automation or with an empty PATH.
+inline constexpr std::string_view kAutomationDialogFilePrefix = "--automation-dialog-file=";
 
 class GtkFramework final : public Framework {
  public:
@@ -43,6 +47,7 @@ class GtkFramework final : public Framework {
 
   bool display_ok_ = false;
   bool automation_ = false;
+  std::optional<std::string> dialog_file_;
   std::vector<std::string> args_;
 
   Context context_;
