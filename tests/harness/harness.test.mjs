@@ -126,3 +126,25 @@ test("a committed clock document survives a restart; a stale revision conflicts"
     assert.deepEqual(answerFor(second, "stale"), { label: "stale", ok: false, error: "conflict" });
   });
 });
+
+test("open_publication opens the resolver's address for a catalogue key and denies anything else", () => {
+  withDataHome((env) => {
+    const lines = session(
+      [
+        { cmd: "open_publication", args: { publicationId: "zaman2023" }, label: "known" },
+        { cmd: "open_publication", args: { publicationId: "no-such-source" }, label: "unknown" },
+        { cmd: "open_publication", args: { publicationId: "ZAMAN2023" }, label: "case" },
+        { cmd: "open_publication", args: { publicationId: 7 }, label: "number" },
+      ],
+      { env },
+    );
+    assert.deepEqual(answerFor(lines, "known"), { label: "known", ok: true, value: null });
+    assert.deepEqual(
+      lines.filter((line) => "opened" in line),
+      [{ opened: "https://doi.org/10.4330/wjc.v15.i7.354" }],
+    );
+    assert.deepEqual(answerFor(lines, "unknown"), { label: "unknown", ok: false, error: "denied" });
+    assert.deepEqual(answerFor(lines, "case"), { label: "case", ok: false, error: "denied" });
+    assert.match(answerFor(lines, "number").error, /^invalid args `publicationId` for command `open_publication`: /);
+  });
+});
