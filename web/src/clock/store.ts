@@ -46,11 +46,23 @@ export class ClockStore extends EventTarget {
   preferences: Preferences = defaultPreferences();
   sessions: Session[] = [];
   saving: SavingState = "session-only";
-  message = "";
+  // Counts every message the store gives, the same text again included, so that a view can tell
+  // a new message from one it has shown already.
+  messageSerial = 0;
+  #message = "";
   // "empty" until the first write; "reset-invalid-state" or "unavailable" after a failed first read.
   revision = "empty";
   readonly #now: () => number;
   #queue: Promise<unknown> = Promise.resolve();
+
+  get message(): string {
+    return this.#message;
+  }
+
+  set message(text: string) {
+    this.#message = text;
+    this.messageSerial += 1;
+  }
 
   constructor(repository: StateRepository, options: ClockStoreOptions = {}) {
     super();

@@ -45,8 +45,8 @@ export function mountApp(root: HTMLElement, store: ClockStore, host: DesktopApi,
   let lastKnownZone = store.preferences.lastKnownTimeZone ?? zone;
   let updater: (() => void) | null = null;
   let noticeExpiry = 0;
-  // The store's message as last seen; only a change of it is news worth showing.
-  let seenStoreMessage = "";
+  // The store's last message already shown; only a newer one is news worth showing.
+  let seenMessageSerial = 0;
 
   const showMessage = (text: string): void => {
     layout.message.textContent = text;
@@ -104,8 +104,8 @@ export function mountApp(root: HTMLElement, store: ClockStore, host: DesktopApi,
     updater = view.update ?? null;
     restorePlace(layout.main, place);
     // A message shown earlier must not come back over newer feedback at every rebuild.
-    if (store.message !== seenStoreMessage) {
-      seenStoreMessage = store.message;
+    if (store.messageSerial !== seenMessageSerial) {
+      seenMessageSerial = store.messageSerial;
       if (store.message !== "") showMessage(store.message);
     }
   }

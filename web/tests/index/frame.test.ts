@@ -176,6 +176,11 @@ describe("rebuilding the view", () => {
     store.message = "Settings updated from another window.";
     store.changed();
     assert.equal(message().textContent, "Settings updated from another window.");
+    // The same text given again is a new message.
+    context().showMessage("This desktop setting could not be changed.");
+    store.message = "Settings updated from another window.";
+    store.changed();
+    assert.equal(message().textContent, "Settings updated from another window.");
     context().showMessage("");
     assert.equal(message().hidden, true);
   });
