@@ -78,18 +78,6 @@ struct WebWindow::Signals {
   // window.open() never opens anything.
   static GtkWidget* create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-  // A crashed web process leaves a blank view: load the page again, which starts a page load like
-  // any other. At most once in ten seconds, so a page that crashes at once is not reloaded forever.
-  static void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
-    constexpr gint64 kReloadSpacingUs = 10 * G_USEC_PER_SEC;
-    static gint64 last_reload = 0;
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-    const gint64 now = g_get_monotonic_time();
-    if (last_reload != 0 && now - last_reload < kReloadSpacingUs) return;
-    last_reload = now;
-    webkit_web_view_reload(view);
-  }
-
   static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto& self = *static_cast<WebWindow*>(data);
     switch (event) {
@@ -140,7 +128,6 @@ std::shared_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, Wi
   g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decide_policy), self.get());
   g_signal_connect(view, "create", G_CALLBACK(Signals::create), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(Signals::load_changed), self.get());
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(Signals::web_process_terminated), nullptr);
   if (options.automation) g_signal_connect(view, "close", G_CALLBACK(Signals::automation_close), self.get());
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
