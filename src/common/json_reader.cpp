@@ -8,27 +8,29 @@ namespace {
 
 // Builds the value through the SAX interface so that depth and duplicate keys are seen while
 // parsing, before anything deep is built.
+template <class J>
 class StrictBuilder {
  public:
   explicit StrictBuilder(JsonReadOptions options) : options_(options) {}
 
-  bool null() { return place(Json(nullptr)); }
-  bool boolean(bool value) { return place(Json(value)); }
-  bool number_integer(Json::number_integer_t value) { return place(Json(value)); }
-  bool number_unsigned(Json::number_unsigned_t value) { return place(Json(value)); }
-  bool number_float(Json::number_float_t value, const Json::string_t&) { return place(Json(value)); }
-  bool string(Json::string_t& value) { return place(Json(std::move(value))); }
-  bool binary(Json::binary_t&) { return refuse("binary values are not JSON"); }
+  bool null() { return place(J(nullptr)); }
+  bool boolean(bool value) { return place(J(value)); }
+  bool number_integer(typename J::number_integer_t value) { return place(J(value)); }
+  bool number_unsigned(typename J::number_unsigned_t value) { return place(J(value)); }
+  template <class Text>  // the binary readers hand a plain std::string here
+  bool number_float(typename J::number_float_t value, const Text&) { return place(J(value)); }
+  bool string(typename J::string_t& value) { return place(J(std::move(value))); }
+  bool binary(typename J::binary_t&) { return refuse("binary values are not JSON"); }
 
-  bool start_object(std::size_t) { return open(Json::object()); }
-  bool start_array(std::size_t) { return open(Json::array()); }
+  bool start_object(std::size_t) { return open(J::object()); }
+  bool start_array(std::size_t) { return open(J::array()); }
   bool end_object() { return close(); }
   bool end_array() { return close(); }
 
-  bool key(Json::string_t& name) {
-    Json& object = *stack_.back();
+  bool key(typename J::string_t& name) {
+    J& object = *stack_.back();
     if (object.contains(name)) {
-      if (options_.duplicates == DuplicateKeys::refuse) return refuse("duplicate key `" + name + "`");
+      if (options_.duplicates == DuplicateKeys::refuse) return refuse("duplicate key `" + std::string(name.begin(), name.end()) + "`");
       object.erase(name);  // the repeated key keeps its last value
     }
     pending_key_ = std::move(name);
@@ -40,7 +42,7 @@ class StrictBuilder {
     return false;
   }
 
-  Json take() { return std::move(root_); }
+  J take() { return std::move(root_); }
   const std::string& reason() const { return reason_; }
 
  private:
@@ -49,11 +51,11 @@ class StrictBuilder {
     return false;
   }
 
-  bool open(Json container) {
+  bool open(J container) {
     if (stack_.size() + 1 > options_.max_depth) {
       return refuse("nesting deeper than " + std::to_string(options_.max_depth) + " levels");
     }
-    Json* slot = insert(std::move(container));
+    J* slot = insert(std::move(container));
     stack_.push_back(slot);
     return true;
   }
@@ -63,17 +65,17 @@ class StrictBuilder {
     return true;
   }
 
-  bool place(Json value) {
+  bool place(J value) {
     insert(std::move(value));
     return true;
   }
 
-  Json* insert(Json value) {
+  J* insert(J value) {
     if (stack_.empty()) {
       root_ = std::move(value);
       return &root_;
     }
-    Json& parent = *stack_.back();
+    J& parent = *stack_.back();
     if (parent.is_array()) {
       parent.push_back(std::move(value));
       return &parent.back();
@@ -84,20 +86,27 @@ class StrictBuilder {
   }
 
   JsonReadOptions options_;
-  Json root_;
-  std::vector<Json*> stack_;
-  std::string pending_key_;
+  J root_;
+  std::vector<J*> stack_;
+  typename J::string_t pending_key_;
   std::string reason_;
 };
 
-}  // namespace
-
-Result<Json> read_json(std::string_view text, JsonReadOptions options) {
-  StrictBuilder builder(options);
-  const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
-                                      /*strict=*/true, /*ignore_comments=*/false);
+template <class J>
+Result<J> read_as(std::string_view text, JsonReadOptions options) {
+  StrictBuilder<J> builder(options);
+  const bool parsed = J::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
+                                   /*strict=*/true, /*ignore_comments=*/false);
   if (!parsed) return fail(builder.reason().empty() ? std::string("invalid JSON") : builder.reason());
   return builder.take();
+}
+
+}  // namespace
+
+Result<Json> read_json(std::string_view text, JsonReadOptions options) { return read_as<Json>(text, options); }
+
+Result<SecretJson> read_secret_json(std::string_view text, JsonReadOptions options) {
+  return read_as<SecretJson>(text, options);
 }
 
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/result.hpp"
+#include "common/secure_memory.hpp"
 
 namespace nimbrel::common {
 
@@ -25,6 +26,9 @@ inline constexpr std::size_t kMaxJsonDepth = 128;
 
 // Parses one JSON value; the error is a short human-readable reason.
 Result<Json> read_json(std::string_view text, JsonReadOptions options = {});
+
+// The same rules, building a value that lives in wiped memory (decrypted or secret documents).
+Result<SecretJson> read_secret_json(std::string_view text, JsonReadOptions options = {});
 
 
 }  // namespace nimbrel::common

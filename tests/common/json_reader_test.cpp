@@ -62,3 +62,18 @@ TEST(JsonReader, KeepsNumberKinds) {
 
 }  // namespace
 }  // namespace nimbrel::common
+
+namespace nimbrel::common {
+namespace {
+
+TEST(SecretJsonTest, ReadsWithTheSameRulesAndWritesAscendingKeys) {
+  auto value = read_secret_json(R"({"b":[1,-2,3.5,"x"],"a":{"c":null,"c":true}})");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(dump_secret(*value), R"({"a":{"c":true},"b":[1,-2,3.5,"x"]})");
+  EXPECT_FALSE(read_secret_json(R"({"a":1,"a":2})", {DuplicateKeys::refuse}));
+  EXPECT_FALSE(read_secret_json(std::string(200, '[') + std::string(200, ']')));
+  EXPECT_FALSE(read_secret_json("{} x"));
+}
+
+}  // namespace
+}  // namespace nimbrel::common
