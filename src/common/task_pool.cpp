@@ -1,6 +1,23 @@
 #include "common/task_pool.hpp"
 
+#include <cstdio>
+#include <exception>
+
 namespace nimbrel::common {
+namespace {
+
+// A task that throws ends itself only: the worker logs one line and takes the next job.
+void run_guarded(const std::function<void()>& job) {
+  try {
+    job();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "task failed with an exception: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "task failed with an unknown exception\n");
+  }
+}
+
+}  // namespace
 
 TaskPool::TaskPool(std::size_t workers, std::size_t blocking_limit) {
   tasks_.limit = workers == 0 ? 1 : workers;
@@ -43,7 +60,7 @@ void TaskPool::work(Queue& queue) {
     auto job = std::move(queue.jobs.front());
     queue.jobs.pop_front();
     lock.unlock();
-    job();
+    run_guarded(job);
     lock.lock();
     if (--running_ == 0) settled_.notify_all();
   }

@@ -18,6 +18,7 @@ class TaskPool {
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;
 
+  // A task that throws is logged on standard error and dropped; its worker goes on.
   void spawn(std::function<void()> task);
   void spawn_blocking(std::function<void()> task);
 

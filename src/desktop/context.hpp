@@ -1,6 +1,7 @@
 #pragma once
-// The generated context: identity, the one window, the page's security policy, the command
-// allow-list, the embedded assets and the default icon. Built once at start.
+// The context the application hands the desktop layer: identity, the one window, the page's
+// security policy, the command allow-list, the embedded assets and the default icon. The
+// application builds it once at start (src/lib holds its facts).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -56,14 +57,8 @@ struct Context {
   Icon default_icon;  // empty when the build carries none
 };
 
-// Builds the generated context of this build. Fails only when the embedded data are broken.
-Context make_context();
-
 // The embedded asset at exactly this path, or null.
 const EmbeddedAsset* find_asset(const Context& context, std::string_view path);
-
-// The embedded web assets (generated from the page build).
-std::span<const EmbeddedAsset> embedded_assets();
 
 // The six commands the desktop layer answers itself.
 namespace framework_command {

@@ -57,7 +57,12 @@ struct Registrations {
 class Framework {
  public:
   virtual ~Framework() = default;
-  void add_plugin(Plugin plugin) { registered_.plugins.push_back(std::move(plugin)); }
+  // Built in place: moving a whole variant temporary makes GCC 12 report a false
+  // -Wmaybe-uninitialized for every alternative.
+  template <class P>
+  void add_plugin(P plugin) {
+    registered_.plugins.emplace_back(std::in_place_type<P>, std::move(plugin));
+  }
   void set_invoke_handler(InvokeHandler handler) { registered_.invoke = std::move(handler); }
   void set_setup_hook(SetupHook hook) { registered_.setup = std::move(hook); }
   void set_page_load_handler(PageLoadHandler handler) { registered_.page_load = std::move(handler); }

@@ -14,10 +14,8 @@ void reset_update(UpdateFields& fields) {
   snapshot.error.reset();
 }
 
-bool update_installing(desktop::App& app) {
-  auto state = app.states.get<State>();
-  if (!state) return false;
-  auto fields = state->fields.lock();
+bool installing(const State& state) {
+  auto fields = state.fields.lock();
   if (!fields) return true;
   return (*fields)->snapshot.phase == Phase::installing;
 }

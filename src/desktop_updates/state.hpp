@@ -6,7 +6,6 @@
 #include <string>
 
 #include "common/poison_mutex.hpp"
-#include "desktop/app.hpp"
 
 namespace nimbrel::desktop_updates {
 
@@ -30,14 +29,14 @@ struct UpdateFields {
 
 struct State {
   explicit State(std::string current_version) : fields(UpdateFields{.snapshot = {.current_version = std::move(current_version)}}) {}
-  common::PoisonMutex<UpdateFields> fields;
+  // Mutable so that a read-only look (`installing`) can take the lock.
+  mutable common::PoisonMutex<UpdateFields> fields;
 };
 
 // Drops whatever is pending or running and returns to "idle"; emits nothing.
 void reset_update(UpdateFields& fields);
 
-// True while an update installs, and when the update lock is poisoned; false when the update
-// state is not registered.
-bool update_installing(desktop::App& app);
+// True while an update installs, and when the update lock is poisoned.
+bool installing(const State& state);
 
 }  // namespace nimbrel::desktop_updates

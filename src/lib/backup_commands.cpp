@@ -9,7 +9,7 @@
 
 #include "common/atomic_file.hpp"
 #include "common/utf8.hpp"
-#include "lib/arguments.hpp"
+#include "desktop/arguments.hpp"
 #include "validation/settings_backup.hpp"
 
 namespace nimbrel::lib {
@@ -37,29 +37,29 @@ std::optional<std::string> read_up_to(int fd, std::size_t limit) {
 
 }  // namespace
 
-Answer save_backup(desktop::App& app, const desktop::Invoke& call) {
-  auto contents = string_arg(call, "contents");
+desktop::Answer save_backup(desktop::App& app, const desktop::Invoke& call) {
+  auto contents = desktop::string_arg(call, "contents");
   if (!contents) return common::fail(contents.error());
   if (!validation::validate_settings_backup(*contents, [&app] { return app.system.now_ms(); })) {
-    return common::fail("invalid-data");
+    return common::fail(common::Code::invalid_data);
   }
   const auto target = app.dialogs.choose_save(backup_dialog("nimbrel-backup.json"));
-  if (!target) return JsonText{"false"};
+  if (!target) return desktop::JsonText{"false"};
   // Never truncated in place: an existing backup stays whole until the new one is complete.
-  if (!common::write_file_atomically(*target, *contents)) return common::fail("failed");
-  return JsonText{"true"};
+  if (!common::write_file_atomically(*target, *contents)) return common::fail(common::Code::failed);
+  return desktop::JsonText{"true"};
 }
 
-Answer read_backup(desktop::App& app, const desktop::Invoke&) {
+desktop::Answer read_backup(desktop::App& app, const desktop::Invoke&) {
   const auto source = app.dialogs.choose_open(backup_dialog({}));
-  if (!source) return JsonText{"null"};
+  if (!source) return desktop::JsonText{"null"};
   const int fd = ::open(source->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return common::fail("failed");
+  if (fd < 0) return common::fail(common::Code::failed);
   // One byte past the limit tells an oversized file without reading it whole.
   const auto text = read_up_to(fd, validation::kMaxBackupBytes + 1);
   ::close(fd);
   if (!text || text->size() > validation::kMaxBackupBytes || !common::is_valid_utf8(*text)) {
-    return common::fail("invalid-data");
+    return common::fail(common::Code::invalid_data);
   }
   return desktop::to_json_text(common::Json(*text));
 }

@@ -1,36 +1,40 @@
 #include "lib/clear_state.hpp"
 
-#include "lib/arguments.hpp"
+#include "desktop/arguments.hpp"
 #include "lib/clock_store.hpp"
+#include "reminders/state.hpp"
 
 namespace nimbrel::lib {
 
-Answer clear_state(desktop::App& app, const desktop::Invoke& call) {
-  auto state = managed<State>(app, call, "State");
+desktop::Answer clear_state(desktop::App& app, const desktop::Invoke& call) {
+  auto state = desktop::managed<State>(app, call, "State");
   if (!state) return common::fail(state.error());
-  auto expected = string_arg(call, "expected");
+  auto pending = desktop::managed<reminders::State>(app, call, "State");
+  if (!pending) return common::fail(pending.error());
+  auto expected = desktop::string_arg(call, "expected");
   if (!expected) return common::fail(expected.error());
 
   // The check that no encrypted tracker records are enrolled ("logging-active"), made under the
   // tracker's lock held to the end, comes with the tracker.
   {
-    auto schedule = (*state)->schedule.lock();
-    if (!schedule) return common::fail("failed");
+    auto schedule = (*pending)->schedule.lock();
+    if (!schedule) return common::fail(common::Code::failed);
     (*schedule)->drop_pending();
   }
 
   auto registered = app.autostart.is_enabled();
-  if (!registered) return common::fail("failed");
-  if (*registered && !app.autostart.disable()) return common::fail("failed");
+  if (!registered) return common::fail(common::Code::failed);
+  if (*registered && !app.autostart.disable()) return common::fail(common::Code::failed);
 
   const WallClock now = [&app] { return app.system.now_ms(); };
-  StoreResult cleared = with_clock_store(
-      **state, [&](ClockDatabase& database) { return write_state(database, *expected, std::nullopt, now); });
+  StoreResult cleared = with_clock_store(**state, [&](const common::sqlite::Database& database) {
+    return write_state(database, *expected, std::nullopt, now);
+  });
   if (!cleared) return common::fail(cleared.error());
 
   {
     auto options = (*state)->options.lock();
-    if (!options) return common::fail("failed");
+    if (!options) return common::fail(common::Code::failed);
     **options = Options{};
   }
   return answer_state(std::move(cleared));

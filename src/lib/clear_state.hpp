@@ -1,5 +1,5 @@
 #pragma once
-#include "lib/command.hpp"
+#include "desktop/answer.hpp"
 
 namespace nimbrel::lib {
 
@@ -7,6 +7,6 @@ namespace nimbrel::lib {
 // stored document and options (when `expected` is the stored revision, or "reset-invalid-state"
 // over a stored state that is no longer valid) and turns the option flags off. Each step stays
 // done when a later one fails.
-Answer clear_state(desktop::App& app, const desktop::Invoke& call);
+desktop::Answer clear_state(desktop::App& app, const desktop::Invoke& call);
 
 }  // namespace nimbrel::lib

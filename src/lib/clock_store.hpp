@@ -9,9 +9,11 @@
 #include <string_view>
 #include <utility>
 
+#include "common/error_code.hpp"
 #include "common/json_reader.hpp"
 #include "common/result.hpp"
-#include "lib/command.hpp"
+#include "common/sqlite.hpp"
+#include "desktop/answer.hpp"
 #include "lib/state.hpp"
 
 namespace nimbrel::lib {
@@ -27,8 +29,8 @@ struct StateSnapshot {
   std::optional<common::Json> data;
 };
 
-// The store's failures are the commands' error codes: "failed", "invalid-data", "conflict".
-using StoreResult = common::Result<StateSnapshot>;
+// The store's failures are the commands' error codes: failed, invalid_data, conflict.
+using StoreResult = common::Result<StateSnapshot, common::Code>;
 
 // Wall clock in epoch milliseconds; read afresh at every validation.
 using WallClock = std::function<std::uint64_t()>;
@@ -38,28 +40,28 @@ using WallClock = std::function<std::uint64_t()>;
 StoreSlot open_clock_store(const std::optional<std::filesystem::path>& data_dir);
 
 // Reads the state row as it is stored, without validating the document.
-StoreResult fetch_state(ClockDatabase& database);
+StoreResult fetch_state(const common::sqlite::Database& database);
 
 // Replaces the stored state in one immediate transaction when `expected` is the stored revision:
 // a commit stores `document` (validated first), a clear (no document) stores none and deletes the
 // desktop options row. Any failure leaves the row as it was.
-StoreResult write_state(ClockDatabase& database, std::string_view expected, std::optional<common::Json> document,
-                        const WallClock& now);
+StoreResult write_state(const common::sqlite::Database& database, std::string_view expected,
+                        std::optional<common::Json> document, const WallClock& now);
 
 // {"revision":…,"data":…} with "revision" first; the document keeps ascending key order.
 std::string state_snapshot_text(const StateSnapshot& snapshot);
 
 // The command's answer: the snapshot text, or the rejection with the error code.
-Answer answer_state(StoreResult outcome);
+desktop::Answer answer_state(StoreResult outcome);
 
 // Runs `operation` on the open database under the store lock and answers after releasing it. A
-// poisoned lock answers "failed", a database that did not open the code kept from start.
+// poisoned lock answers failed, a database that did not open the code kept from start.
 template <class Operation>
 StoreResult with_clock_store(State& state, Operation&& operation) {
   auto slot = state.store.lock();
-  if (!slot) return common::fail("failed");
-  if (const auto* code = std::get_if<std::string>(&**slot)) return common::fail(*code);
-  return std::forward<Operation>(operation)(std::get<ClockDatabase>(**slot));
+  if (!slot) return common::fail(common::Code::failed);
+  if (const auto* code = std::get_if<common::Code>(&**slot)) return common::fail(*code);
+  return std::forward<Operation>(operation)(std::get<common::sqlite::Database>(**slot));
 }
 
 }  // namespace nimbrel::lib

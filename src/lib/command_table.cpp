@@ -11,19 +11,19 @@
 
 namespace nimbrel::lib {
 
-std::span<const CommandEntry> command_table() {
+std::span<const desktop::CommandEntry> command_table() {
   static constexpr std::array kCommands{
-      CommandEntry{"quit_app", Run::inline_call, quit_app},
-      CommandEntry{"read_state", Run::inline_call, read_state},
-      CommandEntry{"commit_state", Run::inline_call, commit_state},
-      CommandEntry{"clear_state", Run::inline_call, clear_state},
-      CommandEntry{"read_backup", Run::blocking, read_backup},
-      CommandEntry{"save_backup", Run::blocking, save_backup},
-      CommandEntry{"replace_reminders", Run::inline_call, reminders::replace_reminders},
-      CommandEntry{"desktop_options", Run::inline_call, desktop_options},
-      CommandEntry{"set_desktop_options", Run::inline_call, set_desktop_options},
-      CommandEntry{"system_time_zone", Run::inline_call, system_time_zone},
-      CommandEntry{"open_publication", Run::inline_call, open_publication},
+      desktop::CommandEntry{"quit_app", desktop::Run::inline_call, quit_app},
+      desktop::CommandEntry{"read_state", desktop::Run::inline_call, read_state},
+      desktop::CommandEntry{"commit_state", desktop::Run::inline_call, commit_state},
+      desktop::CommandEntry{"clear_state", desktop::Run::inline_call, clear_state},
+      desktop::CommandEntry{"read_backup", desktop::Run::blocking, read_backup},
+      desktop::CommandEntry{"save_backup", desktop::Run::blocking, save_backup},
+      desktop::CommandEntry{"replace_reminders", desktop::Run::inline_call, reminders::replace_reminders},
+      desktop::CommandEntry{"desktop_options", desktop::Run::inline_call, desktop_options},
+      desktop::CommandEntry{"set_desktop_options", desktop::Run::inline_call, set_desktop_options},
+      desktop::CommandEntry{"system_time_zone", desktop::Run::inline_call, system_time_zone},
+      desktop::CommandEntry{"open_publication", desktop::Run::inline_call, open_publication},
   };
   return kCommands;
 }

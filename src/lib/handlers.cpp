@@ -22,7 +22,7 @@ bool background_on(desktop::App& app) {
 void on_window_event(desktop::App& app, std::string_view window_label, desktop::WindowEvent event,
                      desktop::CloseRequest& close) {
   if (event != desktop::WindowEvent::close_requested) return;
-  if (desktop_updates::update_installing(app)) {
+  if (update_installing(app)) {
     close.prevent();
     return;
   }
@@ -47,7 +47,7 @@ void on_tray_menu_event(desktop::App& app, std::string_view item_id) {
   if (item_id == "show") {
     bring_main_forward(app);
   } else if (item_id == "quit") {
-    if (!desktop_updates::update_installing(app)) request_exit(app);
+    if (!update_installing(app)) request_exit(app);
   }
 }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "desktop/ports.hpp"
-#include "lib/command.hpp"
+#include "desktop/answer.hpp"
 
 namespace nimbrel::lib {
 
@@ -15,9 +15,9 @@ inline constexpr std::string_view kDoiResolver = "https://doi.org/";
 bool is_safe_doi(std::string_view doi);
 
 // Over the embedded catalogue; the argument is `publicationId`.
-Answer open_publication(desktop::App& app, const desktop::Invoke& call);
+desktop::Answer open_publication(desktop::App& app, const desktop::Invoke& call);
 
 // Over the given catalogue text.
-Answer open_publication_in(std::string_view catalog_text, desktop::Opener& opener, std::string_view publication_id);
+desktop::Answer open_publication_in(std::string_view catalog_text, desktop::Opener& opener, std::string_view publication_id);
 
 }  // namespace nimbrel::lib

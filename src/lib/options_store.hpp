@@ -1,5 +1,6 @@
 #pragma once
 // The stored desktop options row of the clock database.
+#include "common/sqlite.hpp"
 #include "lib/options.hpp"
 #include "lib/state.hpp"
 
@@ -10,6 +11,6 @@ namespace nimbrel::lib {
 Options read_stored_options(const StoreSlot& slot);
 
 // Writes the row (outside any explicit transaction). False when the statement fails.
-bool write_stored_options(ClockDatabase& database, const Options& options);
+bool write_stored_options(const common::sqlite::Database& database, const Options& options);
 
 }  // namespace nimbrel::lib

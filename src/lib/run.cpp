@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "lib/context.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/fatal.hpp"
 #include "lib/handlers.hpp"
@@ -22,7 +23,7 @@ constexpr int kContextFailedStatus = 101;
 
 void* build_context(void* slot) {
   try {
-    static_cast<std::optional<desktop::Context>*>(slot)->emplace(desktop::make_context());
+    static_cast<std::optional<desktop::Context>*>(slot)->emplace(make_context());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "failed to create the generated context: %s\n", error.what());
     std::exit(kContextFailedStatus);

@@ -1,5 +1,6 @@
 #include "lib/shell_commands.hpp"
 
+#include "desktop/system_zone.hpp"
 #include "desktop_updates/state.hpp"
 
 namespace nimbrel::lib {
@@ -8,15 +9,20 @@ void request_exit(desktop::App& app) {
   if (!app.lifecycle.request_exit(0)) app.lifecycle.exit_now(0);
 }
 
-Answer quit_app(desktop::App& app, const desktop::Invoke&) {
-  if (!desktop_updates::update_installing(app)) request_exit(app);
-  return JsonText{"null"};
+bool update_installing(desktop::App& app) {
+  auto updates = app.states.get<desktop_updates::State>();
+  return updates && desktop_updates::installing(*updates);
 }
 
-Answer system_time_zone(desktop::App& app, const desktop::Invoke&) {
-  auto zone = read_system_zone(app.system);
-  if (!zone) return common::fail("unavailable");
-  return desktop::to_json_text(Json(*zone));
+desktop::Answer quit_app(desktop::App& app, const desktop::Invoke&) {
+  if (!update_installing(app)) request_exit(app);
+  return desktop::JsonText{"null"};
+}
+
+desktop::Answer system_time_zone(desktop::App& app, const desktop::Invoke&) {
+  auto zone = desktop::read_system_zone(app.system);
+  if (!zone) return common::fail(common::Code::unavailable);
+  return desktop::to_json_text(common::Json(*zone));
 }
 
 }  // namespace nimbrel::lib

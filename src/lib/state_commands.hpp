@@ -1,14 +1,14 @@
 #pragma once
-#include "lib/command.hpp"
+#include "desktop/answer.hpp"
 
 namespace nimbrel::lib {
 
 // The stored revision and document; a stored document that is no longer valid answers
 // "invalid-data".
-Answer read_state(desktop::App& app, const desktop::Invoke& call);
+desktop::Answer read_state(desktop::App& app, const desktop::Invoke& call);
 
 // Stores the page's whole clock document when `expected` is still the stored revision; answers
 // the new revision with the document as it was sent.
-Answer commit_state(desktop::App& app, const desktop::Invoke& call);
+desktop::Answer commit_state(desktop::App& app, const desktop::Invoke& call);
 
 }  // namespace nimbrel::lib

@@ -1,27 +1,23 @@
 #include "reminders/heartbeat.hpp"
 
 #include <chrono>
-#include <functional>
 #include <random>
 #include <system_error>
 #include <thread>
+#include <utility>
 
-#include "lib/state.hpp"
 #include "reminders/heartbeat_step.hpp"
 
 namespace nimbrel::reminders {
 namespace {
 
-void run(desktop::App& app) {
+void run(desktop::App& app, const std::shared_ptr<State>& state, const NotificationsOn& notifications_on) {
   try {
     std::mt19937 ids(std::random_device{}());
     for (;;) {
       // sleep_for resumes after a signal with the time that is left.
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      // Registered before the thread starts; without it there is nothing to tick.
-      auto state = app.states.get<lib::State>();
-      if (!state) return;
-      heartbeat_step(app, *state, ids);
+      heartbeat_step(app, state->schedule, notifications_on, ids);
     }
   } catch (...) {
     // A broken invariant ends this thread only; a lock held while it unwound stays poisoned, so
@@ -31,9 +27,9 @@ void run(desktop::App& app) {
 
 }  // namespace
 
-bool start_heartbeat(desktop::App& app) {
+bool start_heartbeat(desktop::App& app, std::shared_ptr<State> state, NotificationsOn notifications_on) {
   try {
-    std::thread(run, std::ref(app)).detach();
+    std::thread(run, std::ref(app), std::move(state), std::move(notifications_on)).detach();
   } catch (const std::system_error&) {
     return false;
   }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "desktop/front_window.hpp"
-#include "lib/system_zone.hpp"
+#include "desktop/system_zone.hpp"
 #include "reminders/notification_text.hpp"
 #include "reminders/tick.hpp"
 
@@ -15,12 +15,6 @@ namespace {
 
 // The system sound played for an audible reminder.
 constexpr const char* kSound = "Ping";
-
-// A poisoned options lock counts as notifications off.
-bool notifications_on(lib::State& state) {
-  auto options = state.options.lock();
-  return options && (*options)->notifications;
-}
 
 desktop::Notification notification_for(const Reminder& item, std::mt19937& ids) {
   std::uniform_int_distribution<std::int32_t> id(std::numeric_limits<std::int32_t>::min(),
@@ -33,16 +27,17 @@ desktop::Notification notification_for(const Reminder& item, std::mt19937& ids) 
 
 }  // namespace
 
-void heartbeat_step(desktop::App& app, lib::State& state, std::mt19937& ids) {
+void heartbeat_step(desktop::App& app, common::PoisonMutex<ReminderSchedule>& schedule,
+                    const NotificationsOn& notifications_on, std::mt19937& ids) {
   // An unreadable zone is the empty text, which no accepted list carries, so it drops the list.
-  const std::string zone = lib::read_system_zone(app.system).value_or(std::string());
+  const std::string zone = desktop::read_system_zone(app.system).value_or(std::string());
 
   std::vector<Reminder> due;
-  if (auto schedule = state.schedule.lock()) due = tick(**schedule, app.system.now_ms(), zone);
+  if (auto locked = schedule.lock()) due = tick(**locked, app.system.now_ms(), zone);
   // A broken schedule lock announces nothing from now on; the zone is still reported below.
 
   // No lock is held from here on: the window queries wait for the main loop.
-  const bool notifications = notifications_on(state);
+  const bool notifications = notifications_on();
   for (const Reminder& item : due) {
     // In front, the page's own scheduler chimes and shows its notice.
     if (desktop::main_window_in_front(app.windows)) continue;

@@ -5,9 +5,9 @@
 #include <unordered_set>
 
 #include "common/zones.hpp"
-#include "lib/arguments.hpp"
-#include "lib/state.hpp"
+#include "desktop/arguments.hpp"
 #include "reminders/reminder_json.hpp"
+#include "reminders/state.hpp"
 
 namespace nimbrel::reminders {
 namespace {
@@ -35,19 +35,19 @@ bool acceptable(const std::vector<Reminder>& items, std::string_view zone, std::
 
 }  // namespace
 
-lib::Answer replace_reminders(desktop::App& app, const desktop::Invoke& call) {
-  auto state = lib::managed<lib::State>(app, call, "State");
+desktop::Answer replace_reminders(desktop::App& app, const desktop::Invoke& call) {
+  auto state = desktop::managed<State>(app, call, "State");
   if (!state) return common::fail(state.error());
-  auto items = lib::decoded_arg<std::vector<Reminder>>(call, "items", read_reminder_list);
+  auto items = desktop::decoded_arg<std::vector<Reminder>>(call, "items", read_reminder_list);
   if (!items) return common::fail(items.error());
-  auto zone = lib::string_arg(call, "zone");
+  auto zone = desktop::string_arg(call, "zone");
   if (!zone) return common::fail(zone.error());
 
   auto schedule = (*state)->schedule.lock();
-  if (!schedule) return common::fail("failed");
+  if (!schedule) return common::fail(common::Code::failed);
   // The checks and the stored tick time use one reading of the clock.
   const std::uint64_t now_ms = app.system.now_ms();
-  if (!acceptable(*items, *zone, now_ms)) return common::fail("invalid-data");
+  if (!acceptable(*items, *zone, now_ms)) return common::fail(common::Code::invalid_data);
 
   std::stable_sort(items->begin(), items->end(),
                    [](const Reminder& a, const Reminder& b) { return a.at_ms < b.at_ms; });
@@ -58,7 +58,7 @@ lib::Answer replace_reminders(desktop::App& app, const desktop::Invoke& call) {
   // seconds fire on the first tick.
   stored.last_tick_ms = now_ms;
   if (stored.fired.size() > kMaxFiredIds) stored.fired.clear();
-  return lib::JsonText{"null"};
+  return desktop::JsonText{"null"};
 }
 
 }  // namespace nimbrel::reminders

@@ -169,6 +169,14 @@ struct FakeDialogs : desktop::FileDialogs {
   }
 };
 
+// Window "main" on the embedded origin, and nothing else: enough for the core over fake ports.
+inline desktop::Context fake_context() {
+  desktop::Context context;
+  context.window.label = "main";
+  context.origins.scheme = "nimbrel";
+  return context;
+}
+
 // Collects the answer of one call.
 struct RecordingResponder : desktop::Responder {
   std::mutex mutex;
@@ -189,8 +197,11 @@ struct RecordingResponder : desktop::Responder {
   }
 };
 
+// The context is whatever the test hands in; tests of the application pass its real one.
 struct FakeApp {
-  desktop::Context context = desktop::make_context();
+  explicit FakeApp(desktop::Context given = fake_context()) : context(std::move(given)) {}
+
+  desktop::Context context;
   common::ManagedStates states;
   common::TaskPool tasks{2, 4};
   FakeWindows windows;

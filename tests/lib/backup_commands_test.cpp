@@ -12,7 +12,7 @@ namespace nimbrel::lib {
 namespace {
 
 using common::Json;
-using testing::FakeApp;
+using testing::ShellApp;
 using testing::file_bytes;
 using testing::Reply;
 
@@ -35,7 +35,7 @@ class BackupCommands : public testing::ClockStoreTest {
     return backup.dump(2);
   }
 
-  Reply save(FakeApp& fake, const std::string& contents) {
+  Reply save(ShellApp& fake, const std::string& contents) {
     return call(fake, "save_backup", {{"contents", quoted(contents)}});
   }
 

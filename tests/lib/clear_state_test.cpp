@@ -3,22 +3,23 @@
 #include <gtest/gtest.h>
 
 #include "lib/clock_store_fixture.hpp"
+#include "reminders/state.hpp"
 #include "validation/clock_documents.hpp"
 
 namespace nimbrel::lib {
 namespace {
 
 using testing::clock_document;
-using testing::FakeApp;
+using testing::ShellApp;
 using testing::Reply;
 
 class ClearState : public testing::ClockStoreTest {
  protected:
   // A committed document, all options on (launch at login registered) and pending reminders.
-  std::string prepare(FakeApp& fake) {
+  std::string prepare(ShellApp& fake) {
     const std::string revision = revision_of(commit(fake, "empty", clock_document().dump()));
     EXPECT_EQ(call(fake, "set_desktop_options", {{"options", "[true,true,true]"}}).resolved, "null");
-    auto schedule = state_of(fake).schedule.lock();
+    auto schedule = pending_of(fake).schedule.lock();
     (*schedule)->items = {{"r1", kNow + 60'000, true, reminders::ReminderKind::eating_start}};
     (*schedule)->zone = "Europe/Berlin";
     (*schedule)->fired = {"r0"};
@@ -27,8 +28,10 @@ class ClearState : public testing::ClockStoreTest {
     return revision;
   }
 
-  bool reminders_dropped(FakeApp& fake) {
-    auto schedule = state_of(fake).schedule.lock();
+  reminders::State& pending_of(ShellApp& fake) { return *fake.app.states.get<reminders::State>(); }
+
+  bool reminders_dropped(ShellApp& fake) {
+    auto schedule = pending_of(fake).schedule.lock();
     const bool dropped = (*schedule)->items.empty() && (*schedule)->last_tick_ms == 0;
     // The zone and the ids already notified stay.
     EXPECT_EQ((*schedule)->zone, "Europe/Berlin");
@@ -36,7 +39,7 @@ class ClearState : public testing::ClockStoreTest {
     return dropped;
   }
 
-  bool flags_on(FakeApp& fake) {
+  bool flags_on(ShellApp& fake) {
     auto options = state_of(fake).options.lock();
     return (*options)->background && (*options)->notifications;
   }
@@ -70,25 +73,25 @@ TEST_F(ClearState, AStaleRevisionHasAlreadyDroppedRemindersAndLaunchAtLogin) {
 TEST_F(ClearState, EachFailureStopsAtItsStep) {
   struct Case {
     const char* name;
-    std::function<void(FakeApp&, State&)> breaks;
+    std::function<void(ShellApp&, State&)> breaks;
     bool reminders_dropped;
     std::vector<std::string> autostart_calls;
     bool store_cleared;
   };
   const Case cases[] = {
-      {"reminder lock poisoned", [](FakeApp&, State& s) { s.schedule.poison(); }, false, {}, false},
+      {"reminder lock poisoned", [](ShellApp& f, State&) { f.app.states.get<reminders::State>()->schedule.poison(); }, false, {}, false},
       {"launch-at-login query fails",
-       [](FakeApp& f, State&) { f.autostart.query_fails = true; },
+       [](ShellApp& f, State&) { f.autostart.query_fails = true; },
        true,
        {"query"},
        false},
       {"unregistering fails",
-       [](FakeApp& f, State&) { f.autostart.change_fails = true; },
+       [](ShellApp& f, State&) { f.autostart.change_fails = true; },
        true,
        {"query", "disable"},
        false},
-      {"store lock poisoned", [](FakeApp&, State& s) { s.store.poison(); }, true, {"query", "disable"}, false},
-      {"options lock poisoned", [](FakeApp&, State& s) { s.options.poison(); }, true, {"query", "disable"}, true},
+      {"store lock poisoned", [](ShellApp&, State& s) { s.store.poison(); }, true, {"query", "disable"}, false},
+      {"options lock poisoned", [](ShellApp&, State& s) { s.options.poison(); }, true, {"query", "disable"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,7 +100,7 @@ TEST_F(ClearState, EachFailureStopsAtItsStep) {
     const std::string revision = prepare(*fake);
     c.breaks(*fake, state_of(*fake));
     EXPECT_EQ(clear(*fake, revision).rejected, "failed");
-    if (!state_of(*fake).schedule.poisoned()) {
+    if (!pending_of(*fake).schedule.poisoned()) {
       EXPECT_EQ(reminders_dropped(*fake), c.reminders_dropped);
     }
     EXPECT_EQ(fake->autostart.calls, c.autostart_calls);

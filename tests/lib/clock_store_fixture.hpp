@@ -2,7 +2,6 @@
 // A shell started over recording fakes on a real clock database in a temporary folder, with
 // helpers to call commands and to look at or tamper with the file behind the store's back.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "fakes/fake_app.hpp"
+#include "shell_app.hpp"
+#include "common/sqlite.hpp"
 #include "fakes/files.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/setup.hpp"
@@ -37,18 +37,18 @@ class ClockStoreTest : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder); }
 
   // A fresh process on the same data folder.
-  std::unique_ptr<FakeApp> start() {
-    auto fake = std::make_unique<FakeApp>();
+  std::unique_ptr<ShellApp> start() {
+    auto fake = std::make_unique<ShellApp>();
     fake->system.data_dir = folder;
     fake->system.wall_ms = kNow;
     EXPECT_TRUE(lib::build_shell(fake->app).ok());
     return fake;
   }
 
-  lib::State& state_of(FakeApp& fake) { return *fake.app.states.get<lib::State>(); }
+  lib::State& state_of(ShellApp& fake) { return *fake.app.states.get<lib::State>(); }
 
   // Calls a command with each argument given as the page's JSON text; waits for spawned ones.
-  static Reply call(FakeApp& fake, std::string command, std::vector<std::pair<std::string, std::string>> args = {}) {
+  static Reply call(ShellApp& fake, std::string command, std::vector<std::pair<std::string, std::string>> args = {}) {
     auto responder = std::make_shared<RecordingResponder>();
     desktop::Invoke invoke{std::move(command), desktop::Arguments(std::move(args)), "main", responder};
     EXPECT_TRUE(lib::invoke_handler(fake.app, invoke));
@@ -69,10 +69,10 @@ class ClockStoreTest : public ::testing::Test {
     return common::Json::parse(*reply.resolved).at("revision").get<std::string>();
   }
 
-  Reply commit(FakeApp& fake, const std::string& expected, const std::string& data_text) {
+  Reply commit(ShellApp& fake, const std::string& expected, const std::string& data_text) {
     return call(fake, "commit_state", {{"expected", quoted(expected)}, {"data", data_text}});
   }
-  Reply clear(FakeApp& fake, const std::string& expected) {
+  Reply clear(ShellApp& fake, const std::string& expected) {
     return call(fake, "clear_state", {{"expected", quoted(expected)}});
   }
 
@@ -80,29 +80,20 @@ class ClockStoreTest : public ::testing::Test {
 
   // Runs SQL on a second connection, as another program would.
   void sql(const std::string& statements) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(database_path().c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    auto opened = common::sqlite::open_database(database_path());
+    ASSERT_FALSE(opened.error);
+    EXPECT_TRUE(opened.database.execute(statements.c_str())) << statements;
   }
 
   // The first column of the first row as text ("NULL" for null, "none" without a row).
   std::string sql_value(const std::string& query) {
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(database_path().c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr), SQLITE_OK);
-    std::string value = "none";
-    if (sqlite3_step(statement) == SQLITE_ROW) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-      value =
-          text == nullptr ? "NULL" : std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return value;
+    auto opened = common::sqlite::open_database(database_path());
+    EXPECT_FALSE(opened.error);
+    common::sqlite::Statement select(opened.database, query.c_str());
+    EXPECT_TRUE(select.ok()) << query;
+    if (!select.ok() || select.step() != common::sqlite::Step::row) return "none";
+    if (select.column_type(0) == SQLITE_NULL) return "NULL";
+    return std::string(select.column_text(0));
   }
 
   std::filesystem::path folder;

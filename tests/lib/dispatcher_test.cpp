@@ -4,18 +4,18 @@
 
 #include <set>
 
-#include "fakes/fake_app.hpp"
+#include "shell_app.hpp"
 #include "lib/state.hpp"
 
 namespace nimbrel::lib {
 namespace {
 
-using testing::FakeApp;
+using testing::ShellApp;
 using testing::make_call;
 using testing::responder_of;
 
 TEST(Dispatcher, MatchesNamesExactlyWithinTheLengthWindow) {
-  FakeApp fake;
+  ShellApp fake;
   struct Case {
     std::string name;
     bool handled;
@@ -46,7 +46,7 @@ TEST(Dispatcher, EveryTableNameIsUniqueAndWithinTheWindow) {
 }
 
 TEST(Dispatcher, InlineCommandsAnswerBeforeReturning) {
-  FakeApp fake;
+  ShellApp fake;
   fake.system.zone = "Europe/Berlin";
   auto call = make_call("system_time_zone");
   ASSERT_TRUE(invoke_handler(fake.app, call));
@@ -67,7 +67,7 @@ TEST(SystemTimeZone, AnswersTheNameOrUnavailable) {
       {"Bad\xC3", std::nullopt},
   };
   for (const auto& c : cases) {
-    FakeApp fake;
+    ShellApp fake;
     fake.system.zone = c.zone;
     auto call = make_call("system_time_zone");
     invoke_handler(fake.app, call);
@@ -80,7 +80,7 @@ TEST(SystemTimeZone, AnswersTheNameOrUnavailable) {
 }
 
 TEST(QuitApp, ExitsWithStatusZeroUnlessAnUpdateInstalls) {
-  FakeApp fake;
+  ShellApp fake;
   auto call = make_call("quit_app");
   invoke_handler(fake.app, call);
   EXPECT_EQ(responder_of(call).resolved_text, "null");

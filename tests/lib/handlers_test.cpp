@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "desktop_updates/state.hpp"
-#include "fakes/fake_app.hpp"
+#include "shell_app.hpp"
 #include "lib/state.hpp"
 
 namespace nimbrel::lib {
 namespace {
 
-using testing::FakeApp;
+using testing::ShellApp;
 
 struct RecordingClose : desktop::CloseRequest {
   bool prevented = false;
@@ -19,7 +19,7 @@ struct RecordingClose : desktop::CloseRequest {
 class Handlers : public ::testing::Test {
  protected:
   void SetUp() override {
-    state = std::make_shared<State>(StoreSlot(std::string("unavailable")), Options{});
+    state = std::make_shared<State>(StoreSlot(common::Code::unavailable), Options{});
     updates = std::make_shared<desktop_updates::State>("0.1.3");
     fake.app.states.manage(state);
     fake.app.states.manage(updates);
@@ -33,7 +33,7 @@ class Handlers : public ::testing::Test {
     return close;
   }
 
-  FakeApp fake;
+  ShellApp fake;
   std::shared_ptr<State> state;
   std::shared_ptr<desktop_updates::State> updates;
 };

@@ -4,13 +4,14 @@
 
 #include <string>
 
-#include "fakes/fake_app.hpp"
+#include "shell_app.hpp"
 #include "lib/dispatcher.hpp"
 
 namespace nimbrel::lib {
 namespace {
 
-using testing::FakeApp;
+using common::Json;
+using testing::ShellApp;
 using testing::FakeOpener;
 using testing::make_call;
 using testing::responder_of;
@@ -21,7 +22,7 @@ std::string catalog_with_doi(const std::string& doi_literal) {
 }
 
 TEST(OpenPublication, OpensTheResolverAddressOfACatalogueSource) {
-  FakeApp fake;
+  ShellApp fake;
   auto call = make_call("open_publication", {{"publicationId", "liu2022"}});
   ASSERT_TRUE(invoke_handler(fake.app, call));
   EXPECT_EQ(responder_of(call).resolved_text, "null");
@@ -31,7 +32,7 @@ TEST(OpenPublication, OpensTheResolverAddressOfACatalogueSource) {
 
 TEST(OpenPublication, DeniesKeysThatAreNoSourceOfTheCatalogue) {
   for (const char* key : {"", "unknown2020", "LIU2022", "liu2022 ", "sources", "doi", "12:12", "weight"}) {
-    FakeApp fake;
+    ShellApp fake;
     auto call = make_call("open_publication", {{"publicationId", key}});
     invoke_handler(fake.app, call);
     EXPECT_EQ(responder_of(call).rejected, "denied") << key;
@@ -107,7 +108,7 @@ TEST(OpenPublication, IsUnavailableWhenTheCatalogueDoesNotParse) {
 }
 
 TEST(OpenPublication, IsUnavailableWhenTheBrowserCannotBeStarted) {
-  FakeApp fake;
+  ShellApp fake;
   fake.opener.fails = true;
   auto call = make_call("open_publication", {{"publicationId", "zaman2023"}});
   invoke_handler(fake.app, call);
@@ -117,7 +118,7 @@ TEST(OpenPublication, IsUnavailableWhenTheBrowserCannotBeStarted) {
 TEST(OpenPublication, RefusesAMissingOrNonStringArgument) {
   const Json args[] = {Json::object(), {{"publicationId", 7}}, {{"publicationId", nullptr}}};
   for (const auto& arg : args) {
-    FakeApp fake;
+    ShellApp fake;
     auto call = make_call("open_publication", arg);
     invoke_handler(fake.app, call);
     ASSERT_TRUE(responder_of(call).rejected.has_value()) << arg.dump();

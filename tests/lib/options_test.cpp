@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "fakes/fake_app.hpp"
+#include "shell_app.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/options_commands.hpp"
 #include "lib/options_json.hpp"
 #include "lib/state.hpp"
+#include "reminders/state.hpp"
 
 namespace nimbrel::lib {
 namespace {
 
-using testing::FakeApp;
+using testing::ShellApp;
 using testing::make_call;
 using testing::responder_of;
 
@@ -57,21 +58,23 @@ TEST(OptionsReader, WritesTheKeysInDeclaredOrder) {
 class OptionsCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto state = std::make_shared<State>(StoreSlot(std::string("unavailable")), Options{});
+    auto state = std::make_shared<State>(StoreSlot(common::Code::unavailable), Options{});
     fake.app.states.manage(state);
     this->state = state;
-    auto schedule = state->schedule.lock();
+    fake.app.states.manage(pending);
+    auto schedule = pending->schedule.lock();
     (*schedule)->items.push_back({.id = "a", .at_ms = 5});
     (*schedule)->last_tick_ms = 77;
   }
 
-  std::size_t pending() {
-    auto schedule = state->schedule.lock();
+  std::size_t pending_count() {
+    auto schedule = pending->schedule.lock();
     return (*schedule)->items.size();
   }
 
-  FakeApp fake;
+  ShellApp fake;
   std::shared_ptr<State> state;
+  std::shared_ptr<reminders::State> pending = std::make_shared<reminders::State>();
 };
 
 TEST_F(OptionsCommands, UndecodableOptionsChangeNothing) {
@@ -94,7 +97,7 @@ TEST_F(OptionsCommands, UndecodableOptionsChangeNothing) {
             "invalid args `options` for command `set_desktop_options`: command set_desktop_options missing required "
             "key options");
   EXPECT_TRUE(fake.autostart.calls.empty());
-  EXPECT_EQ(pending(), 1u);
+  EXPECT_EQ(pending_count(), 1u);
 }
 
 TEST_F(OptionsCommands, WithoutAnOpenStoreAnswersItsCodeAfterTheEarlierSteps) {
@@ -103,7 +106,7 @@ TEST_F(OptionsCommands, WithoutAnOpenStoreAnswersItsCodeAfterTheEarlierSteps) {
   EXPECT_EQ(responder_of(call).rejected, "unavailable");
   // Launch at login and the pending reminders already changed; the flags did not.
   EXPECT_TRUE(fake.autostart.enabled);
-  EXPECT_EQ(pending(), 0u);
+  EXPECT_EQ(pending_count(), 0u);
   EXPECT_FALSE((*state->options.lock())->background);
 }
 
@@ -112,13 +115,13 @@ TEST_F(OptionsCommands, AutostartIsNotTouchedWhenItAlreadyMatchesAndFailuresStop
   auto call = make_call("set_desktop_options", {{"options", common::Json::parse("[false,true,true]")}});
   invoke_handler(fake.app, call);
   EXPECT_EQ(fake.autostart.calls, std::vector<std::string>{"query"});
-  EXPECT_EQ(pending(), 1u);  // notifications on: the list stays
+  EXPECT_EQ(pending_count(), 1u);  // notifications on: the list stays
 
   fake.autostart.query_fails = true;
   auto failing = make_call("set_desktop_options", {{"options", common::Json::parse("[false,false,true]")}});
   invoke_handler(fake.app, failing);
   EXPECT_EQ(responder_of(failing).rejected, "failed");
-  EXPECT_EQ(pending(), 1u);
+  EXPECT_EQ(pending_count(), 1u);
 }
 
 TEST_F(OptionsCommands, DesktopOptionsReportsTheLaunchAtLoginFacility) {
@@ -135,7 +138,7 @@ TEST_F(OptionsCommands, DesktopOptionsReportsTheLaunchAtLoginFacility) {
 }
 
 TEST(OptionsCommandsWithoutState, AreRefusedWithTheMissingStateText) {
-  FakeApp fake;
+  ShellApp fake;
   auto call = make_call("desktop_options");
   invoke_handler(fake.app, call);
   ASSERT_TRUE(responder_of(call).rejected.has_value());

@@ -1,19 +1,19 @@
 #include "lib/setup.hpp"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 
+#include "common/sqlite.hpp"
 #include "desktop_updates/state.hpp"
-#include "fakes/fake_app.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/state.hpp"
+#include "shell_app.hpp"
 
 namespace nimbrel::lib {
 namespace {
 
-using testing::FakeApp;
+using testing::ShellApp;
 using testing::make_call;
 using testing::responder_of;
 
@@ -28,20 +28,16 @@ class Setup : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder); }
 
   void store_options_row(const std::string& text) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder / "clock.sqlite").c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* statement = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO desktop_options(id,data) VALUES(1,?1)", -1, &statement,
-                                 nullptr),
-              SQLITE_OK);
-    sqlite3_bind_text(statement, 1, text.c_str(), -1, SQLITE_TRANSIENT);
-    ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE);
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
+    auto opened = common::sqlite::open_database(folder / "clock.sqlite");
+    ASSERT_FALSE(opened.error);
+    common::sqlite::Statement insert(opened.database, "INSERT OR REPLACE INTO desktop_options(id,data) VALUES(1,?1)");
+    ASSERT_TRUE(insert.ok());
+    ASSERT_TRUE(insert.bind_text(1, text));
+    ASSERT_EQ(insert.step(), common::sqlite::Step::done);
   }
 
   Options options_after_start() {
-    FakeApp fake;
+    ShellApp fake;
     fake.system.data_dir = folder;
     EXPECT_TRUE(build_shell(fake.app).ok());
     return **fake.app.states.get<State>()->options.lock();
@@ -51,7 +47,7 @@ class Setup : public ::testing::Test {
 };
 
 TEST_F(Setup, RegistersTheStatesAndBuildsTheTray) {
-  FakeApp fake;
+  ShellApp fake;
   fake.system.data_dir = folder;
   ASSERT_TRUE(build_shell(fake.app).ok());
 
@@ -62,7 +58,7 @@ TEST_F(Setup, RegistersTheStatesAndBuildsTheTray) {
 
   auto state = fake.app.states.get<State>();
   ASSERT_NE(state, nullptr);
-  EXPECT_TRUE(std::holds_alternative<ClockDatabase>(**state->store.lock()));
+  EXPECT_TRUE(std::holds_alternative<common::sqlite::Database>(**state->store.lock()));
   EXPECT_TRUE(std::filesystem::exists(folder / "clock.sqlite"));
 
   ASSERT_TRUE(fake.tray.built.has_value());
@@ -79,23 +75,23 @@ TEST_F(Setup, RegistersTheStatesAndBuildsTheTray) {
 }
 
 TEST_F(Setup, AMissingIconOrAFailingTrayStopsStartUp) {
-  FakeApp no_icon;
+  ShellApp no_icon;
   no_icon.context.default_icon = {};
   auto missing = build_shell(no_icon.app);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "missing icon");
 
-  FakeApp failing;
+  ShellApp failing;
   failing.tray.fails = true;
   EXPECT_FALSE(build_shell(failing.app).ok());
 }
 
 TEST_F(Setup, AnUnresolvableDataFolderKeepsUnavailableForTheRun) {
-  FakeApp fake;
+  ShellApp fake;
   fake.system.data_dir = std::nullopt;
   ASSERT_TRUE(build_shell(fake.app).ok());
   auto state = fake.app.states.get<State>();
-  EXPECT_EQ(std::get<std::string>(**state->store.lock()), "unavailable");
+  EXPECT_EQ(std::get<common::Code>(**state->store.lock()), common::Code::unavailable);
   auto call = make_call("set_desktop_options", {{"options", common::Json::parse("[true,true,false]")}});
   invoke_handler(fake.app, call);
   EXPECT_EQ(responder_of(call).rejected, "unavailable");
@@ -103,20 +99,21 @@ TEST_F(Setup, AnUnresolvableDataFolderKeepsUnavailableForTheRun) {
 
 TEST_F(Setup, ANewerSchemaIsRefusedAndLeftUntouched) {
   std::filesystem::create_directories(folder);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open((folder / "clock.sqlite").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE future(x); PRAGMA user_version=2;", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
+  {
+    auto opened = common::sqlite::open_database(folder / "clock.sqlite");
+    ASSERT_FALSE(opened.error);
+    ASSERT_TRUE(opened.database.execute("CREATE TABLE future(x); PRAGMA user_version=2;"));
+  }
 
-  FakeApp fake;
+  ShellApp fake;
   fake.system.data_dir = folder;
   ASSERT_TRUE(build_shell(fake.app).ok());
-  EXPECT_EQ(std::get<std::string>(**fake.app.states.get<State>()->store.lock()), "invalid-data");
+  EXPECT_EQ(std::get<common::Code>(**fake.app.states.get<State>()->store.lock()), common::Code::invalid_data);
 }
 
 TEST_F(Setup, StoredOptionsSurviveARestartAndBadRowsStartWithAllOff) {
   {
-    FakeApp fake;
+    ShellApp fake;
     fake.system.data_dir = folder;
     ASSERT_TRUE(build_shell(fake.app).ok());
     auto call = make_call("set_desktop_options",
@@ -137,6 +134,17 @@ TEST_F(Setup, StoredOptionsSurviveARestartAndBadRowsStartWithAllOff) {
     auto options = options_after_start();
     EXPECT_FALSE(options.background || options.notifications || options.autostart) << bad;
   }
+}
+
+// The heartbeat asks this once per tick; a poisoned options lock counts as off.
+TEST(NotificationsOn, FollowsTheOptionAndAPoisonedLockIsOff) {
+  State on(StoreSlot(common::Code::unavailable), Options{.notifications = true});
+  State off(StoreSlot(common::Code::unavailable), Options{});
+  State poisoned(StoreSlot(common::Code::unavailable), Options{.notifications = true});
+  poisoned.options.poison();
+  EXPECT_TRUE(notifications_on(on));
+  EXPECT_FALSE(notifications_on(off));
+  EXPECT_FALSE(notifications_on(poisoned));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class HeartbeatStep : public ::testing::Test {
     fake.states.manage(state);
     // Window "main" hidden, notifications on: a due reminder is shown.
     fake.windows.main->visible = false;
-    (*state->options.lock())->notifications = true;
+    notifications = true;
   }
 
   std::uint64_t now() const { return fake.system.wall_ms; }
@@ -33,7 +33,9 @@ class HeartbeatStep : public ::testing::Test {
     (*schedule)->last_tick_ms = now() - 1000;
   }
 
-  void step() { heartbeat_step(fake.app, *state, ids); }
+  void step() {
+    heartbeat_step(fake.app, state->schedule, [this] { return notifications; }, ids);
+  }
 
   std::vector<desktop::Notification>& shown() { return fake.notifier.shown; }
 
@@ -50,8 +52,8 @@ class HeartbeatStep : public ::testing::Test {
   ReminderSchedule schedule() { return **state->schedule.lock(); }
 
   testing::FakeApp fake;
-  std::shared_ptr<lib::State> state =
-      std::make_shared<lib::State>(lib::StoreSlot(std::string("unavailable")), lib::Options{});
+  std::shared_ptr<State> state = std::make_shared<State>();
+  bool notifications = true;
   std::mt19937 ids{7};
 };
 
@@ -122,19 +124,11 @@ INSTANTIATE_TEST_SUITE_P(Windows, HeartbeatWindow,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeartbeatStep, NotificationsOffConsumeWithoutShowing) {
-  (*state->options.lock())->notifications = false;
+  notifications = false;
   plan({reminder("r", now() - 100)});
   step();
   EXPECT_TRUE(shown().empty());
   EXPECT_TRUE(schedule().fired.contains("r"));
-}
-
-TEST_F(HeartbeatStep, PoisonedOptionsCountAsNotificationsOff) {
-  state->options.poison();
-  plan({reminder("r", now() - 100)});
-  step();
-  EXPECT_TRUE(shown().empty());
-  EXPECT_EQ(heartbeats().size(), 1u);
 }
 
 TEST_F(HeartbeatStep, PoisonedScheduleStillReportsTheZone) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fakes/fake_app.hpp"
-#include "lib/state.hpp"
+#include "reminders/state.hpp"
 #include "reminders/tick.hpp"
 #include "schedule_fixtures.hpp"
 
@@ -28,12 +28,12 @@ class ReplaceReminders : public ::testing::Test {
     return Json{{"id", id}, {"atMs", at_ms}, {"kind", kind}, {"audible", true}};
   }
 
-  lib::Answer call(const Json& items, const Json& zone = "Europe/Berlin") {
+  desktop::Answer call(const Json& items, const Json& zone = "Europe/Berlin") {
     return replace_reminders(fake.app, testing::make_call("replace_reminders", {{"items", items}, {"zone", zone}}));
   }
 
   // Arguments as the page's raw JSON texts.
-  lib::Answer call_text(std::vector<std::pair<std::string, std::string>> args) {
+  desktop::Answer call_text(std::vector<std::pair<std::string, std::string>> args) {
     const desktop::Invoke invoke{"replace_reminders", desktop::Arguments(std::move(args)), "main", nullptr};
     return replace_reminders(fake.app, invoke);
   }
@@ -49,16 +49,15 @@ class ReplaceReminders : public ::testing::Test {
   }
 
   testing::FakeApp fake;
-  std::shared_ptr<lib::State> state =
-      std::make_shared<lib::State>(lib::StoreSlot(std::string("unavailable")), lib::Options{});
+  std::shared_ptr<State> state = std::make_shared<State>();
 };
 
-void expect_null(const lib::Answer& answer) {
+void expect_null(const desktop::Answer& answer) {
   ASSERT_TRUE(answer.ok()) << answer.error();
   EXPECT_EQ(answer->text, "null");
 }
 
-void expect_error(const lib::Answer& answer, const std::string& code) {
+void expect_error(const desktop::Answer& answer, const std::string& code) {
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), code);
 }
@@ -224,7 +223,7 @@ TEST_F(ReplaceReminders, WithoutStateAnswersTheFrameworkText) {
   auto answer =
       replace_reminders(bare.app, testing::make_call("replace_reminders", {{"items", Json::array()}, {"zone", "UTC"}}));
   ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error().rfind("state not managed for field `State` on command `replace_reminders`", 0), 0u)
+  EXPECT_EQ(answer.error().text().rfind("state not managed for field `State` on command `replace_reminders`", 0), 0u)
       << answer.error();
 }
 

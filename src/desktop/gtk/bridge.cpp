@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "desktop/arguments.hpp"
 #include "desktop/gtk/notifications.hpp"
 #include "desktop/gtk/page_call.hpp"
 #include "desktop/gtk/page_origin.hpp"

@@ -2,6 +2,8 @@
 
 #include <jsc/jsc.h>
 
+#include "desktop/arguments.hpp"
+
 namespace nimbrel::desktop::gtk {
 namespace {
 
@@ -22,10 +24,6 @@ std::string take_string(char* text) {
 }
 
 }  // namespace
-
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
-}
 
 common::Result<std::string> call_command(JSCValue* message) {
   if (message == nullptr || !jsc_value_is_object(message) || jsc_value_is_array(message)) {

@@ -17,7 +17,4 @@ common::Result<std::string> call_command(JSCValue* message);
 // missing `args` is an empty set; anything but a plain object is refused.
 common::Result<Arguments> call_arguments(JSCValue* message, const std::string& command);
 
-// The refusal text for an argument that does not decode.
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason);
-
 }  // namespace nimbrel::desktop::gtk

@@ -1,4 +1,4 @@
-#include "desktop/context.hpp"
+#include "lib/context.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace nimbrel::desktop {
 namespace {
 
 TEST(Context, AdmitsExactlyTheTwentyTwoCommandsFromMainOnTheEmbeddedOrigin) {
-  const Context context = make_context();
+  const Context context = lib::make_context();
   ASSERT_EQ(context.allowed_commands.size(), 22u);
   const std::string origin = "nimbrel://localhost";
   for (const auto& command : context.allowed_commands) {
@@ -23,7 +23,7 @@ TEST(Context, AdmitsExactlyTheTwentyTwoCommandsFromMainOnTheEmbeddedOrigin) {
 }
 
 TEST(Context, PolicyDirectivesInOrderWithNoInlineSources) {
-  const Context context = make_context();
+  const Context context = lib::make_context();
   const std::string& policy = context.content_security_policy;
   const char* directives[] = {"default-src 'none'", "script-src 'self'", "style-src 'self'", "img-src 'self' blob:",
                               "connect-src",        "media-src 'self' blob:", "base-uri 'none'",
@@ -38,7 +38,7 @@ TEST(Context, PolicyDirectivesInOrderWithNoInlineSources) {
 }
 
 TEST(Context, IdentityWindowAndIcon) {
-  const Context context = make_context();
+  const Context context = lib::make_context();
   EXPECT_EQ(context.identity.identifier, "app.nimbrel.desktop");
   EXPECT_EQ(context.identity.version, "0.1.3");
   EXPECT_EQ(context.window.label, "main");

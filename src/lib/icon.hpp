@@ -1,9 +1,9 @@
 #pragma once
 #include "desktop/context.hpp"
 
-namespace nimbrel::desktop {
+namespace nimbrel::lib {
 
 // The 32 by 32 RGBA window and tray icon: a dial with the eating window marked on it.
-Icon default_icon();
+desktop::Icon default_icon();
 
-}  // namespace nimbrel::desktop
+}  // namespace nimbrel::lib

@@ -1,9 +1,9 @@
-#include "desktop/icon.hpp"
+#include "lib/icon.hpp"
 
 #include <cmath>
 #include <numbers>
 
-namespace nimbrel::desktop {
+namespace nimbrel::lib {
 namespace {
 
 struct Rgba {
@@ -17,10 +17,10 @@ constexpr Rgba kHand{0x2c, 0x3e, 0x50, 0xff};
 
 }  // namespace
 
-Icon default_icon() {
+desktop::Icon default_icon() {
   constexpr int kSize = 32;
   constexpr double kCentre = (kSize - 1) / 2.0;
-  Icon icon{.size = kSize, .rgba = std::vector<std::uint8_t>(kSize * kSize * 4, 0)};
+  desktop::Icon icon{.size = kSize, .rgba = std::vector<std::uint8_t>(kSize * kSize * 4, 0)};
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
       const double dx = x - kCentre;
@@ -49,4 +49,4 @@ Icon default_icon() {
   return icon;
 }
 
-}  // namespace nimbrel::desktop
+}  // namespace nimbrel::lib

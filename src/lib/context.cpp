@@ -1,0 +1,82 @@
+#include "lib/context.hpp"
+
+#include <string>
+#include <vector>
+
+#include "lib/icon.hpp"
+#include "lib/page_assets.hpp"
+
+namespace nimbrel::lib {
+namespace {
+
+using desktop::AssetOrigins;
+namespace framework_command = desktop::framework_command;
+
+constexpr std::string_view kAssetScheme = "nimbrel";
+
+std::string security_policy(const AssetOrigins& origins) {
+  // Commands travel over the script-message bridge, not a URL protocol, so nothing is left for
+  // connect-src; the http alias appears only where the layer serves one.
+  std::string assets = origins.scheme + ":";
+  if (!origins.http_alias.empty()) assets += " http://" + origins.http_alias;
+  return "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' blob: " + assets +
+         "; connect-src 'none'; media-src 'self' blob:; base-uri 'none'; form-action 'none'; object-src 'none'; "
+         "frame-src 'none'";
+}
+
+std::vector<std::string> allowed_commands() {
+  return {
+      "clear_state",
+      "commit_state",
+      "desktop_options",
+      "desktop_update",
+      "logging_convert_legacy",
+      "logging_read_backup",
+      "logging_request",
+      "logging_save_backup",
+      "open_publication",
+      "quit_app",
+      "read_backup",
+      "read_state",
+      "replace_reminders",
+      "save_backup",
+      "set_desktop_options",
+      "system_time_zone",
+      std::string(framework_command::listen),
+      std::string(framework_command::unlisten),
+      std::string(framework_command::notification_permission),
+      std::string(framework_command::request_notification_permission),
+      std::string(framework_command::is_fullscreen),
+      std::string(framework_command::set_fullscreen),
+  };
+}
+
+}  // namespace
+
+desktop::Context make_context() {
+  desktop::Context context;
+  context.identity = {
+      .product_name = "Nimbrel",
+      .identifier = "app.nimbrel.desktop",
+      .version = "0.1.3",
+      .description = "Local daily schedule clock",
+      .package_name = "nimbrel-desktop",
+  };
+  context.window = {
+      .label = "main",
+      .title = "Nimbrel",
+      .width = 1100,
+      .height = 900,
+      .min_width = 360,
+      .min_height = 600,
+      .page = "/index.html",
+  };
+  context.origins = {.scheme = std::string(kAssetScheme), .http_alias = {}};
+  context.content_security_policy = security_policy(context.origins);
+  context.allowed_commands = allowed_commands();
+  context.assets = desktop::embedded_assets();
+  context.default_icon = default_icon();
+  return context;
+}
+
+}  // namespace nimbrel::lib

@@ -1,0 +1,2 @@
+#include "lib/run.hpp"
+#include "desktop/headless/headless_framework.hpp"
