@@ -24,7 +24,7 @@ constexpr std::array<std::string_view, 3> kDataFields{"schemaVersion", "preferen
 // json_fields.hpp finds them by argument-dependent lookup.
 static bool read_field(const Json* value, Schedule& out) {
   if (value == nullptr) return false;
-  const auto f = Fields::open(*value, kScheduleFields);
+  const auto f = common::read_record(*value, {.name = "Schedule", .fields = kScheduleFields});
   return f && read_field((*f)[0], out.schema_version) && read_field((*f)[1], out.eating_start) &&
          read_field((*f)[2], out.eating_end) && read_field((*f)[3], out.time_zone_policy) &&
          read_field((*f)[4], out.enabled);
@@ -32,19 +32,19 @@ static bool read_field(const Json* value, Schedule& out) {
 
 static bool read_field(const Json* value, Display& out) {
   if (value == nullptr) return false;
-  const auto f = Fields::open(*value, kDisplayFields);
+  const auto f = common::read_record(*value, {.name = "Display", .fields = kDisplayFields});
   return f && read_field((*f)[0], out.time_format) && read_field((*f)[1], out.theme);
 }
 
 static bool read_field(const Json* value, Quiet& out) {
   if (value == nullptr) return false;
-  const auto f = Fields::open(*value, kQuietFields);
+  const auto f = common::read_record(*value, {.name = "Quiet", .fields = kQuietFields});
   return f && read_field((*f)[0], out.start) && read_field((*f)[1], out.end);
 }
 
 static bool read_field(const Json* value, Sound& out) {
   if (value == nullptr) return false;
-  const auto f = Fields::open(*value, kSoundFields);
+  const auto f = common::read_record(*value, {.name = "Sound", .fields = kSoundFields});
   return f && read_field((*f)[0], out.enabled) && read_field((*f)[1], out.volume) &&
          read_field((*f)[2], out.eating_start_tone) && read_field((*f)[3], out.fasting_start_tone) &&
          read_field((*f)[4], out.quiet_hours);
@@ -52,13 +52,13 @@ static bool read_field(const Json* value, Sound& out) {
 
 static bool read_field(const Json* value, Choices& out) {
   if (value == nullptr) return false;
-  const auto f = Fields::open(*value, kChoicesFields);
+  const auto f = common::read_record(*value, {.name = "Choices", .fields = kChoicesFields});
   return f && read_field((*f)[0], out.remember_settings) && read_field((*f)[1], out.history_enabled);
 }
 
 static bool read_field(const Json* value, Preferences& out) {
   if (value == nullptr) return false;
-  const auto f = Fields::open(*value, kPreferencesFields);
+  const auto f = common::read_record(*value, {.name = "Preferences", .fields = kPreferencesFields});
   return f && read_field((*f)[0], out.schema_version) && read_field((*f)[1], out.schedule) &&
          read_field((*f)[2], out.last_known_time_zone) && read_field((*f)[3], out.display) &&
          read_field((*f)[4], out.sound) && read_field((*f)[5], out.storage);
@@ -67,7 +67,7 @@ static bool read_field(const Json* value, Preferences& out) {
 static bool read_field(const Json* value, Session& out) {
   if (value == nullptr) return false;
   // Only `endedAtMs` may be left out (a recording session has no end yet).
-  const auto f = Fields::open(*value, kSessionFields, 1);
+  const auto f = common::read_record(*value, {.name = "Session", .fields = kSessionFields, .optional_tail = 1});
   return f && read_field((*f)[0], out.schema_version) && read_field((*f)[1], out.id) &&
          read_field((*f)[2], out.started_at_ms) && read_field((*f)[3], out.time_zone) &&
          read_field((*f)[4], out.schedule_snapshot) && read_field((*f)[5], out.status) &&
@@ -85,7 +85,7 @@ static bool read_field(const Json* value, std::vector<Session>& out) {
 
 static bool read_field(const Json* value, Data& out) {
   if (value == nullptr) return false;
-  const auto f = Fields::open(*value, kDataFields);
+  const auto f = common::read_record(*value, {.name = "Data", .fields = kDataFields});
   return f && read_field((*f)[0], out.schema_version) && read_field((*f)[1], out.preferences) &&
          read_field((*f)[2], out.sessions);
 }
