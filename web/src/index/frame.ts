@@ -3,14 +3,13 @@
 // tick and one-minute prune, follows the device's zone, and answers the page-wide events.
 import type { ClockStore } from "../clock";
 import { deviceTimeZone, withLastKnownTimeZone } from "../device-time";
-import type { DesktopApi } from "./desktop-api";
+import type { DesktopApi, FrameViews, ViewContext, ViewName } from "../views";
 import { buildFrame } from "./frame-layout";
 import { openAboutDialog, openPrivacyDialog } from "./info-dialogs";
 import { rememberPlace, restorePlace } from "./keep-place";
 import { systemClock, type PageClock } from "./page-clock";
 import { reminderDetail } from "./reminder-notice";
 import { applyTheme } from "./theme";
-import type { FrameViews, ViewContext, ViewName } from "./view";
 import { frameViews } from "./views";
 
 export const frameMessages = {

@@ -14,7 +14,7 @@ import {
   windowKeyFor,
   type PublicationOpener,
 } from "../research";
-import type { ApplySchedule } from "../index/view";
+import type { ApplySchedule } from "../views";
 import { setupTexts } from "./texts";
 
 interface TimeFields {
