@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/shared_facts.hpp"
 #include "desktop/icon.hpp"
 
 namespace nimbrel::desktop {
@@ -53,7 +54,7 @@ Context make_context() {
   context.identity = {
       .product_name = "Nimbrel",
       .identifier = "app.nimbrel.desktop",
-      .version = "0.1.3",
+      .version = std::string(common::facts::kVersion),
       .description = "Local daily schedule clock",
       .package_name = "nimbrel-desktop",
   };
