@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shared_facts.hpp"
 #include "lib/icon.hpp"
 #include "lib/page_assets.hpp"
 
@@ -58,7 +59,7 @@ desktop::Context make_context() {
   context.identity = {
       .product_name = "Nimbrel",
       .identifier = "app.nimbrel.desktop",
-      .version = "0.1.3",
+      .version = std::string(common::facts::kVersion),
       .description = "Local daily schedule clock",
       .package_name = "nimbrel-desktop",
   };

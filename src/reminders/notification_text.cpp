@@ -2,16 +2,20 @@
 
 #include <cstdlib>
 
+#include "common/shared_facts.hpp"
+
 namespace nimbrel::reminders {
 
+// The page's own notices read the same.
 NotificationText notification_text(ReminderKind kind) {
+  using namespace common::facts;
   switch (kind) {
     case ReminderKind::eating_start:
-      return {"Eating window is open", "Your scheduled eating window has started."};
+      return {kEatingStartTitle, kEatingStartBody};
     case ReminderKind::eating_ending:
-      return {"Eating window ends in 1 hour", "Your scheduled eating window closes in one hour."};
+      return {kEatingEndingTitle, kEatingEndingBody};
     case ReminderKind::fasting_start:
-      return {"Eating window has ended", "Your scheduled fasting window has started."};
+      return {kFastingStartTitle, kFastingStartBody};
   }
   std::abort();  // no other kind exists
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "common/shared_facts.hpp"
 #include "common/zones.hpp"
 #include "desktop/arguments.hpp"
 #include "reminders/reminder_json.hpp"
@@ -12,12 +13,12 @@
 namespace nimbrel::reminders {
 namespace {
 
-constexpr std::size_t kMaxItems = 32;
+constexpr std::size_t kMaxItems = common::facts::kMaxReminders;
 constexpr std::size_t kMaxIdBytes = 250;
-constexpr std::uint64_t kHorizonMs = 604'800'000;  // seven days
+constexpr std::uint64_t kHorizonMs = common::facts::kReminderHorizonMs;  // seven days
 // The fired ids are kept across lists so a resent id is not announced twice; past this many
 // an accepted list starts the set afresh.
-constexpr std::size_t kMaxFiredIds = 64;
+constexpr std::size_t kMaxFiredIds = common::facts::kRememberedReminderIds;
 
 bool acceptable(const std::vector<Reminder>& items, std::string_view zone, std::uint64_t now_ms) {
   if (items.size() > kMaxItems) return false;

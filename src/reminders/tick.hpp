@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/shared_facts.hpp"
 #include "reminders/schedule.hpp"
 
 namespace nimbrel::reminders {
@@ -12,7 +13,7 @@ namespace nimbrel::reminders {
 // A tick is regular when the previous one is at most this far back.
 inline constexpr std::uint64_t kMaxTickGapMs = 5000;
 // A due reminder is announced at most this late.
-inline constexpr std::uint64_t kMaxLatenessMs = 2500;
+inline constexpr std::uint64_t kMaxLatenessMs = common::facts::kMaxReminderLatenessMs;
 
 // Advances the schedule to now as seen in the system zone `zone` and answers the reminders to
 // announce, in schedule order. A zone other than the list's, or a clock that went back, drops

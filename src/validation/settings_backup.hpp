@@ -6,10 +6,11 @@
 #include <string_view>
 
 #include "common/clock.hpp"
+#include "common/shared_facts.hpp"
 
 namespace nimbrel::validation {
 
-inline constexpr std::size_t kMaxBackupBytes = 1'048'576;
+inline constexpr std::size_t kMaxBackupBytes = common::facts::kMaxBackupLength;
 
 // True when the text is an acceptable settings backup: created no later than `clock()` (read
 // once, when the creation time is checked), and its settings and sessions make a clock document

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/shared_facts.hpp"
+
 namespace nimbrel::desktop {
 namespace {
 
@@ -40,7 +42,7 @@ TEST(Context, PolicyDirectivesInOrderWithNoInlineSources) {
 TEST(Context, IdentityWindowAndIcon) {
   const Context context = lib::make_context();
   EXPECT_EQ(context.identity.identifier, "app.nimbrel.desktop");
-  EXPECT_EQ(context.identity.version, "0.1.3");
+  EXPECT_EQ(context.identity.version, common::facts::kVersion);
   EXPECT_EQ(context.window.label, "main");
   EXPECT_EQ(context.window.title, "Nimbrel");
   EXPECT_EQ(context.window.width, 1100);

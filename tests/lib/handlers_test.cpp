@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/shared_facts.hpp"
 #include "desktop_updates/state.hpp"
 #include "shell_app.hpp"
 #include "lib/state.hpp"
@@ -20,7 +21,7 @@ class Handlers : public ::testing::Test {
  protected:
   void SetUp() override {
     state = std::make_shared<State>(StoreSlot(common::Code::unavailable), Options{});
-    updates = std::make_shared<desktop_updates::State>("0.1.3");
+    updates = std::make_shared<desktop_updates::State>(std::string(common::facts::kVersion));
     fake.app.states.manage(state);
     fake.app.states.manage(updates);
   }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/shared_facts.hpp"
 #include "common/sqlite.hpp"
 #include "desktop_updates/state.hpp"
 #include "lib/dispatcher.hpp"
@@ -54,7 +55,7 @@ TEST_F(Setup, RegistersTheStatesAndBuildsTheTray) {
   auto updates = fake.app.states.get<desktop_updates::State>();
   ASSERT_NE(updates, nullptr);
   EXPECT_EQ((*updates->fields.lock())->snapshot.phase, desktop_updates::Phase::idle);
-  EXPECT_EQ((*updates->fields.lock())->snapshot.current_version, "0.1.3");
+  EXPECT_EQ((*updates->fields.lock())->snapshot.current_version, common::facts::kVersion);
 
   auto state = fake.app.states.get<State>();
   ASSERT_NE(state, nullptr);

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "common/shared_facts.hpp"
 #include "desktop/gtk/main_loop.hpp"
 
 namespace nimbrel::desktop::gtk {
@@ -9,8 +10,8 @@ namespace nimbrel::desktop::gtk {
 std::optional<std::string> event_script(std::string_view event, const Json& payload) {
   try {
     // The event name as a JSON string literal keeps quotes and newlines in it harmless.
-    return "window.__nimbrelEvents && window.__nimbrelEvents.dispatch(" + Json(std::string(event)).dump() + ", " +
-           payload.dump() + ")";
+    const std::string hook = "window." + std::string(common::facts::kEventHook);
+    return hook + " && " + hook + ".dispatch(" + Json(std::string(event)).dump() + ", " + payload.dump() + ")";
   } catch (const Json::exception&) {
     return std::nullopt;
   }

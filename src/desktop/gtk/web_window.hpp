@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/shared_facts.hpp"
 #include "desktop/context.hpp"
 #include "desktop/framework.hpp"
 #include "desktop/ports.hpp"
@@ -23,8 +24,8 @@ namespace nimbrel::desktop::gtk {
 
 class WebWindow;
 
-// Name of the script message handler the page posts its commands to.
-inline constexpr const char* kMessageHandler = "nimbrel";
+// Name of the script message handler the page posts its commands to; a literal, so it ends in NUL.
+inline constexpr const char* kMessageHandler = common::facts::kMessageHandler.data();
 
 // What the window reports; all run on the main loop.
 struct WindowCallbacks {

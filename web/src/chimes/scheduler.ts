@@ -2,12 +2,13 @@
 // whether the reminder planned at the previous tick has just fallen due, and delivers it once.
 import { inQuietHours, nextReminder, zonedClockTime, type Reminder } from "../clock";
 import type { Preferences } from "../device-time";
+import { sharedFacts } from "../shared";
 import type { ChimePlayer } from "./chime-player";
 
 // Both the gap since the previous tick and the lateness of the reminder.
-export const deliveryWindowMs = 2500;
+export const deliveryWindowMs = sharedFacts.reminders.maxLatenessMs;
 // Enough to cover a wall clock set back by days; older ids are forgotten.
-export const rememberedIds = 64;
+export const rememberedIds = sharedFacts.reminders.rememberedIds;
 
 export interface ReminderSchedulerOptions {
   audio: Pick<ChimePlayer, "ready" | "play">;

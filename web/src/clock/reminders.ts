@@ -1,6 +1,7 @@
 // Which reminders a schedule has in the coming days, which of them fall into quiet hours, and
 // how they read.
 import type { Quiet } from "../device-time";
+import { sharedFacts } from "../shared";
 import type { Transition, TransitionKind } from "./occurrences";
 import { computeStatus } from "./status";
 
@@ -9,8 +10,8 @@ export type ReminderKind = TransitionKind | "eating-ending";
 export type Reminder = Transition<ReminderKind>;
 
 export const endingLeadMs = 3_600_000;
-export const maxReminders = 32;
-export const planningHorizonMs = 604_800_000;
+export const maxReminders = sharedFacts.reminders.maxItems;
+export const planningHorizonMs = sharedFacts.reminders.horizonMs;
 
 export function nextReminder(schedule: unknown, instant: number, zone: string): Reminder | null {
   const status = computeStatus(schedule, instant, zone);
@@ -44,11 +45,8 @@ export function upcomingReminders(schedule: unknown, instant: number, zone: stri
   return reminders;
 }
 
-const texts: Record<ReminderKind, { title: string; body: string }> = {
-  "eating-start": { title: "Eating window is open", body: "Your scheduled eating window has started." },
-  "eating-ending": { title: "Eating window ends in 1 hour", body: "Your scheduled eating window closes in one hour." },
-  "fasting-start": { title: "Eating window has ended", body: "Your scheduled fasting window has started." },
-};
+// The native notifications read the same.
+const texts: Record<ReminderKind, { title: string; body: string }> = sharedFacts.notifications;
 
 export function reminderText(kind: string): { title: string; body: string } | null {
   if (!Object.hasOwn(texts, kind)) return null;

@@ -2,13 +2,14 @@
 // has passed the page's own rules.
 import { invoke } from "../dom";
 import { validateState, type Data, type Result } from "../device-time";
+import { knownErrorCode, type ErrorCode } from "../shared";
 
 export interface StateSnapshot {
   revision: string;
   data: Data | null;
 }
 
-export type StateFailure = "unavailable" | "denied" | "failed" | "conflict" | "invalid-data";
+export type StateFailure = Extract<ErrorCode, "unavailable" | "denied" | "failed" | "conflict" | "invalid-data">;
 
 export type StateResult = Result<StateSnapshot, StateFailure>;
 
@@ -23,7 +24,8 @@ export interface StateCommandOptions {
   now?: () => number;
 }
 
-const knownFailures: readonly string[] = ["unavailable", "denied", "failed", "conflict", "invalid-data"];
+// The codes the state commands answer with; any other reads as "failed".
+const stateFailures: readonly ErrorCode[] = ["unavailable", "denied", "failed", "conflict", "invalid-data"] satisfies StateFailure[];
 
 export async function callStateCommand(
   command: string,
@@ -35,10 +37,9 @@ export async function callStateCommand(
   let answer: unknown;
   try {
     answer = await call(command, args);
-  } catch (code) {
-    // The framework's own refusal texts are no codes of ours.
-    const reason = typeof code === "string" && knownFailures.includes(code) ? (code as StateFailure) : "failed";
-    return { ok: false, reason };
+  } catch (rejection) {
+    const code = knownErrorCode(rejection);
+    return { ok: false, reason: stateFailures.includes(code) ? (code as StateFailure) : "failed" };
   }
   if (typeof answer !== "object" || answer === null) return { ok: false, reason: "failed" };
   const { revision, data } = answer as { revision?: unknown; data?: unknown };

@@ -1,5 +1,6 @@
 // Checks of whole documents: the clock document answered by the backend, and a settings backup
 // file before it is offered for restore.
+import { sharedFacts } from "../shared";
 import type { Result } from "./result";
 import { Data, EpochMs, SettingsBackup } from "./schemas";
 
@@ -7,7 +8,7 @@ export type StateFailure = "invalid-time" | "invalid-data";
 export type BackupFailure = "too-large" | "invalid-time" | "invalid-format" | "unsupported-version";
 
 // Counted in UTF-16 code units, as the text arrives.
-export const maxBackupLength = 1_048_576;
+export const maxBackupLength = sharedFacts.backup.maxLength;
 
 export function validateState(value: unknown, now: number): Result<Data, StateFailure> {
   if (!EpochMs.safeParse(now).success) return { ok: false, reason: "invalid-time" };

@@ -1,6 +1,9 @@
 // The page's only way to the desktop layer: command calls through WebKit's script message
 // handler "nimbrel", and events that the desktop layer delivers by evaluating
-// `window.__nimbrelEvents.dispatch(name, payload)`.
+// `window.__nimbrelEvents.dispatch(name, payload)`. Both names are shared facts.
+import { sharedFacts } from "../shared";
+
+const { messageHandler, eventHook } = sharedFacts.bridge;
 
 export interface NativeEvent {
   event: string;
@@ -21,7 +24,7 @@ interface EventHub {
 
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: { nimbrel?: CommandHandler } };
+    webkit?: { messageHandlers?: Partial<Record<string, CommandHandler>> };
     readonly __nimbrelEvents?: EventHub;
   }
 }
@@ -48,7 +51,7 @@ function dispatch(name: string, payload: unknown): void {
 }
 
 // Fixed for the page's whole life: nothing loaded later can replace the entry point.
-Object.defineProperty(window, "__nimbrelEvents", {
+Object.defineProperty(window, eventHook, {
   value: Object.freeze({ dispatch }),
   writable: false,
   configurable: false,
@@ -67,7 +70,7 @@ function rejectionText(error: unknown): string {
 // refusal text) as a plain string.
 export async function invoke(cmd: string, args: object = {}): Promise<unknown> {
   try {
-    const handler = window.webkit?.messageHandlers?.nimbrel;
+    const handler = window.webkit?.messageHandlers?.[messageHandler];
     if (handler === undefined) throw new Error("Command bridge unavailable.");
     return await handler.postMessage({ cmd, args });
   } catch (error) {

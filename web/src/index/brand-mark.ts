@@ -1,5 +1,5 @@
 // The brand symbol: a clock face with one hand from twelve to the centre and on to three.
-import { svgElement as svg } from "../clock-view/svg";
+import { svgElement as svg } from "../clock-view";
 
 export function brandMark(): SVGSVGElement {
   const mark = svg("svg", {

@@ -1,11 +1,6 @@
 // The page's copy of the desktop options, and the one way to change them.
 import { invoke } from "../dom";
-
-export interface DesktopOptions {
-  background: boolean;
-  notifications: boolean;
-  autostart: boolean;
-}
+import type { DesktopOptions } from "../views";
 
 export const noOptions = (): DesktopOptions => ({ background: false, notifications: false, autostart: false });
 

@@ -3,14 +3,13 @@
 // tick and one-minute prune, follows the device's zone, and answers the page-wide events.
 import type { ClockStore } from "../clock";
 import { deviceTimeZone, withLastKnownTimeZone } from "../device-time";
-import type { DesktopApi } from "./desktop-api";
-import { buildFrame } from "./frame-layout";
+import type { DesktopApi, FrameViews, ViewContext, ViewName } from "../views";
+import { buildFrame, type FrameLayout } from "./frame-layout";
 import { openAboutDialog, openPrivacyDialog } from "./info-dialogs";
 import { rememberPlace, restorePlace } from "./keep-place";
 import { systemClock, type PageClock } from "./page-clock";
 import { reminderDetail } from "./reminder-notice";
 import { applyTheme } from "./theme";
-import type { FrameViews, ViewContext, ViewName } from "./view";
 import { frameViews } from "./views";
 
 export const frameMessages = {
@@ -35,171 +34,208 @@ export interface FrameOptions {
   views?: FrameViews;
 }
 
-export function mountApp(root: HTMLElement, store: ClockStore, host: DesktopApi, options: FrameOptions = {}): () => void {
+// What the frame keeps between events.
+interface Frame {
+  readonly store: ClockStore;
+  readonly host: DesktopApi;
+  readonly clock: PageClock;
+  readonly readZone: () => string;
+  readonly views: FrameViews;
+  readonly layout: FrameLayout;
+  readonly context: ViewContext;
+  current: ViewName;
+  zone: string;
+  lastKnownZone: string;
+  updater: (() => void) | null;
+  noticeExpiry: number;
+  // The store's last message already shown; only a newer one is news worth showing.
+  seenMessageSerial: number;
+}
+
+type Listeners = Array<[string, (event: never) => void]>;
+
+function createFrame(root: HTMLElement, store: ClockStore, host: DesktopApi, options: FrameOptions): Frame {
   const clock = options.clock ?? systemClock;
   const readZone = options.deviceTimeZone ?? deviceTimeZone;
-  const views = options.views ?? frameViews;
-
-  let current: ViewName = "clock";
-  let zone = readZone();
-  let lastKnownZone = store.preferences.lastKnownTimeZone ?? zone;
-  let updater: (() => void) | null = null;
-  let noticeExpiry = 0;
-  // The store's last message already shown; only a newer one is news worth showing.
-  let seenMessageSerial = 0;
-
-  const showMessage = (text: string): void => {
-    layout.message.textContent = text;
-    layout.message.hidden = text === "";
-  };
-
-  const showView = (view: ViewName): void => {
-    current = view;
-    renderView();
-    layout.main.focus({ preventScroll: true });
-  };
-
-  const editSchedule = (): void => {
-    views.openSetupDialog(
-      store.preferences.schedule,
-      async (schedule) => {
-        host.resetReminders();
-        await store.update((preferences) => {
-          const enabled = preferences.schedule?.enabled ?? schedule.enabled;
-          return withLastKnownTimeZone({ ...preferences, schedule: { ...schedule, enabled } }, zone);
-        });
-        document.querySelector<HTMLElement>('[data-action="edit"]')?.focus();
-      },
-      openAboutDialog,
-      host.openPublication,
-    );
-  };
-
+  const zone = readZone();
+  // The actions and the context run only once `frame` exists.
   const layout = buildFrame(root, {
-    showClock: () => showView("clock"),
-    showSettings: () => showView("settings"),
+    showClock: () => showView(frame, "clock"),
+    showSettings: () => showView(frame, "settings"),
     openTracker: () => host.logging.open(),
     openPrivacy: openPrivacyDialog,
     openAbout: openAboutDialog,
   });
-
-  const context: ViewContext = {
+  const frame: Frame = {
     store,
     host,
-    showMessage,
-    showView,
-    editSchedule,
-    zone: () => zone,
-    now: () => clock.now(),
+    clock,
+    readZone,
+    views: options.views ?? frameViews,
+    layout,
+    context: {
+      store,
+      host,
+      showMessage: (text) => showMessage(frame, text),
+      showView: (view) => showView(frame, view),
+      editSchedule: () => editSchedule(frame),
+      zone: () => frame.zone,
+      now: () => clock.now(),
+    },
+    current: "clock",
+    zone,
+    lastKnownZone: store.preferences.lastKnownTimeZone ?? zone,
+    updater: null,
+    noticeExpiry: 0,
+    seenMessageSerial: 0,
   };
+  return frame;
+}
 
-  function renderView(): void {
-    const place = rememberPlace(layout.main);
-    applyTheme(store.preferences.display.theme);
-    layout.clockButton.setAttribute("aria-current", current === "clock" ? "page" : "false");
-    layout.settingsButton.setAttribute("aria-current", current === "settings" ? "page" : "false");
-    updater = null;
-    const view = views[current](context);
-    layout.main.replaceChildren(view.element);
-    updater = view.update ?? null;
-    restorePlace(layout.main, place);
-    // A message shown earlier must not come back over newer feedback at every rebuild.
-    if (store.messageSerial !== seenMessageSerial) {
-      seenMessageSerial = store.messageSerial;
-      if (store.message !== "") showMessage(store.message);
-    }
-  }
+function showMessage(frame: Frame, text: string): void {
+  frame.layout.message.textContent = text;
+  frame.layout.message.hidden = text === "";
+}
 
-  const tick = (): void => {
-    const now = clock.now();
-    zone = readZone();
-    if (zone !== lastKnownZone) {
-      lastKnownZone = zone;
+function showView(frame: Frame, view: ViewName): void {
+  frame.current = view;
+  renderView(frame);
+  frame.layout.main.focus({ preventScroll: true });
+}
+
+function editSchedule(frame: Frame): void {
+  const { store, host } = frame;
+  frame.views.openSetupDialog(
+    store.preferences.schedule,
+    async (schedule) => {
       host.resetReminders();
-      showMessage(zoneFollowMessage(zone));
-      // Stored only when the document can hold it; an offset zone is followed but not stored.
-      void store.followTimeZone(zone);
-    }
-    host.tick(store.preferences, now, zone);
-    updater?.();
-    if (now >= noticeExpiry) layout.notice.hide();
-  };
+      await store.update((preferences) => {
+        const enabled = preferences.schedule?.enabled ?? schedule.enabled;
+        return withLastKnownTimeZone({ ...preferences, schedule: { ...schedule, enabled } }, frame.zone);
+      });
+      document.querySelector<HTMLElement>('[data-action="edit"]')?.focus();
+    },
+    openAboutDialog,
+    host.openPublication,
+  );
+}
 
-  const onStoreChange = (): void => {
+function renderView(frame: Frame): void {
+  const { layout, store, current } = frame;
+  const place = rememberPlace(layout.main);
+  applyTheme(store.preferences.display.theme);
+  layout.clockButton.setAttribute("aria-current", current === "clock" ? "page" : "false");
+  layout.settingsButton.setAttribute("aria-current", current === "settings" ? "page" : "false");
+  frame.updater = null;
+  const view = frame.views[current](frame.context);
+  layout.main.replaceChildren(view.element);
+  frame.updater = view.update ?? null;
+  restorePlace(layout.main, place);
+  // A message shown earlier must not come back over newer feedback at every rebuild.
+  if (store.messageSerial !== frame.seenMessageSerial) {
+    frame.seenMessageSerial = store.messageSerial;
+    if (store.message !== "") showMessage(frame, store.message);
+  }
+}
+
+function tick(frame: Frame): void {
+  const { store, host } = frame;
+  const now = frame.clock.now();
+  frame.zone = frame.readZone();
+  if (frame.zone !== frame.lastKnownZone) {
+    frame.lastKnownZone = frame.zone;
     host.resetReminders();
-    layout.notice.hide();
-    renderView();
-  };
+    showMessage(frame, zoneFollowMessage(frame.zone));
+    // Stored only when the document can hold it; an offset zone is followed but not stored.
+    void store.followTimeZone(frame.zone);
+  }
+  host.tick(store.preferences, now, frame.zone);
+  frame.updater?.();
+  if (now >= frame.noticeExpiry) frame.layout.notice.hide();
+}
 
+// The page-wide events the frame answers.
+function windowListeners(frame: Frame): Listeners {
+  const { store, host } = frame;
   const onReminder = (event: Event): void => {
     const reminder = reminderDetail(event);
-    if (reminder === null || !layout.notice.show(reminder.kind)) return;
-    noticeExpiry = reminder.atMs + noticeMs;
+    if (reminder === null || !frame.layout.notice.show(reminder.kind)) return;
+    frame.noticeExpiry = reminder.atMs + noticeMs;
   };
-
-  const onVisibility = (): void => {
-    host.resetReminders();
-    updater?.();
-    void store.externalChange();
-    store.prune();
-  };
-
-  const onFullScreenChange = (): void => {
-    if (document.fullscreenElement == null) document.body.classList.remove("wall-view");
-  };
-
-  const onKeyDown = (event: KeyboardEvent): void => {
-    if (event.key !== "Escape" || !document.body.classList.contains("wall-view")) return;
-    document.body.classList.remove("wall-view");
-    host.exitFullScreen().catch(() => undefined);
-  };
-
   const onEnterClockView = (): void => {
-    showView("clock");
+    showView(frame, "clock");
     document.body.classList.add("wall-view");
-    host.fullScreen().catch(() => showMessage(frameMessages.wallViewOn));
+    host.fullScreen().catch(() => showMessage(frame, frameMessages.wallViewOn));
   };
-
   const onBeforeUnload = (event: BeforeUnloadEvent): void => {
     if (store.saving !== "saving" && store.saving !== "failed") return;
     event.preventDefault();
     event.returnValue = "";
   };
-
-  const onOnline = (): void => showMessage(frameMessages.online);
-  const onOffline = (): void => showMessage(frameMessages.offline);
-  const onNativeUnavailable = (): void => showMessage(frameMessages.nativeUnavailable);
-  const onColorScheme = (): void => applyTheme(store.preferences.display.theme);
-
-  const colorScheme = window.matchMedia("(prefers-color-scheme: dark)");
-  const windowListeners: Array<[string, (event: never) => void]> = [
+  return [
     ["clock-reminder", onReminder],
     ["enter-clock-view", onEnterClockView],
     ["beforeunload", onBeforeUnload],
-    ["online", onOnline],
-    ["offline", onOffline],
-    ["native-reminders-unavailable", onNativeUnavailable],
+    ["online", () => showMessage(frame, frameMessages.online)],
+    ["offline", () => showMessage(frame, frameMessages.offline)],
+    ["native-reminders-unavailable", () => showMessage(frame, frameMessages.nativeUnavailable)],
   ];
-  const documentListeners: Array<[string, (event: never) => void]> = [
+}
+
+function documentListeners(frame: Frame): Listeners {
+  const { store, host } = frame;
+  const onVisibility = (): void => {
+    host.resetReminders();
+    frame.updater?.();
+    void store.externalChange();
+    store.prune();
+  };
+  const onFullScreenChange = (): void => {
+    if (document.fullscreenElement == null) document.body.classList.remove("wall-view");
+  };
+  const onKeyDown = (event: KeyboardEvent): void => {
+    if (event.key !== "Escape" || !document.body.classList.contains("wall-view")) return;
+    document.body.classList.remove("wall-view");
+    host.exitFullScreen().catch(() => undefined);
+  };
+  return [
     ["visibilitychange", onVisibility],
     ["fullscreenchange", onFullScreenChange],
     ["keydown", onKeyDown],
   ];
-  for (const [name, listener] of windowListeners) window.addEventListener(name, listener as EventListener);
-  for (const [name, listener] of documentListeners) document.addEventListener(name, listener as EventListener);
+}
+
+// Starts the listeners and the timers; the answer stops them all.
+function attach(frame: Frame): () => void {
+  const { store, clock } = frame;
+  const onStoreChange = (): void => {
+    frame.host.resetReminders();
+    frame.layout.notice.hide();
+    renderView(frame);
+  };
+  const onColorScheme = (): void => applyTheme(store.preferences.display.theme);
+  const colorScheme = window.matchMedia("(prefers-color-scheme: dark)");
+  const onWindow = windowListeners(frame);
+  const onDocument = documentListeners(frame);
+  for (const [name, listener] of onWindow) window.addEventListener(name, listener as EventListener);
+  for (const [name, listener] of onDocument) document.addEventListener(name, listener as EventListener);
   colorScheme.addEventListener("change", onColorScheme);
   store.addEventListener("change", onStoreChange);
-  const stopTick = clock.every(tickMs, tick);
+  const stopTick = clock.every(tickMs, () => tick(frame));
   const stopPrune = clock.every(pruneMs, () => store.prune());
-
-  renderView();
-
   return () => {
     stopTick();
     stopPrune();
-    for (const [name, listener] of windowListeners) window.removeEventListener(name, listener as EventListener);
-    for (const [name, listener] of documentListeners) document.removeEventListener(name, listener as EventListener);
+    for (const [name, listener] of onWindow) window.removeEventListener(name, listener as EventListener);
+    for (const [name, listener] of onDocument) document.removeEventListener(name, listener as EventListener);
     colorScheme.removeEventListener("change", onColorScheme);
     store.removeEventListener("change", onStoreChange);
   };
+}
+
+export function mountApp(root: HTMLElement, store: ClockStore, host: DesktopApi, options: FrameOptions = {}): () => void {
+  const frame = createFrame(root, store, host, options);
+  const detach = attach(frame);
+  renderView(frame);
+  return detach;
 }

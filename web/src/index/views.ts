@@ -2,7 +2,7 @@
 import { clockView } from "../clock-view";
 import { settingsViewBuilder } from "../settings";
 import { openSetupDialog } from "../setup";
-import type { FrameViews } from "./view";
+import type { FrameViews } from "../views";
 
 export const frameViews: FrameViews = {
   clock: clockView,

@@ -2,7 +2,7 @@
 import type { ClockStore } from "../clock";
 import type { Preferences } from "../device-time";
 import { makeElement, makeParagraph } from "../dom";
-import type { DesktopApi } from "../index/desktop-api";
+import type { DesktopApi } from "../views";
 
 export type SettingsHost = Pick<DesktopApi, "audio" | "resetReminders" | "saveFile" | "readFile" | "logging" | "desktop">;
 

@@ -1,6 +1,6 @@
 // Desktop: the three desktop options, the update dialog and quitting.
 import { makeButton, makeElement, makeField, makeInput, makeParagraph } from "../dom";
-import type { DesktopOptions } from "../index/desktop-options";
+import type { DesktopOptions } from "../views";
 import { settingsSection, type SettingsContext } from "./context";
 import { settingsMessages, settingsTexts } from "./texts";
 

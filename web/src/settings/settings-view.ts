@@ -3,7 +3,7 @@
 // result.
 import type { ClockStore } from "../clock";
 import { makeElement, makeParagraph } from "../dom";
-import type { ViewBuilder } from "../index/view";
+import type { ViewBuilder } from "../views";
 import type { SettingsContext, SettingsHost } from "./context";
 import { dataSection } from "./data-section";
 import { desktopSection } from "./desktop-section";

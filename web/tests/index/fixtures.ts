@@ -2,9 +2,8 @@
 // memory, host services that record what they were asked, and two small views.
 import type { StateRepository, StateResult } from "../../src/clock";
 import type { Data } from "../../src/device-time";
-import type { DesktopApi } from "../../src/index/desktop-api";
 import type { PageClock } from "../../src/index/page-clock";
-import type { FrameViews, ViewContext } from "../../src/index/view";
+import type { DesktopApi, FrameViews, ViewContext } from "../../src/views";
 
 export class FakeClock implements PageClock {
   time: number;

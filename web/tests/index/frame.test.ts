@@ -5,7 +5,7 @@ import { ClockStore, type SavingState } from "../../src/clock";
 import type { Data, Schedule } from "../../src/device-time";
 import { mountApp } from "../../src/index/frame";
 import { updateServer } from "../../src/index/update-server";
-import type { ApplySchedule, ViewContext } from "../../src/index/view";
+import type { ApplySchedule, ViewContext } from "../../src/views";
 import { at, clockDocument, schedule } from "../device-time/fixtures";
 import { FakeClock, MemoryRepository, fakeHost, testViews, type HostRecord } from "./fixtures";
 

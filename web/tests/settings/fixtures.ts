@@ -3,7 +3,7 @@
 // that record what they were asked.
 import { ClockStore, createStateRepository } from "../../src/clock";
 import { defaultPreferences, type Data, type Preferences } from "../../src/device-time";
-import type { DesktopOptions } from "../../src/index/desktop-options";
+import type { DesktopOptions } from "../../src/views";
 import { settingsView, type SettingsHost } from "../../src/settings";
 import { installFakeBridge, type Call, type FakeBridge } from "../fake-bridge";
 

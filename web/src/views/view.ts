@@ -5,7 +5,7 @@
 // position.
 import type { ClockStore } from "../clock";
 import type { Schedule } from "../device-time";
-import type { DesktopApi } from "./desktop-api";
+import type { DesktopApi } from "./host";
 
 export type ViewName = "clock" | "settings";
 
