@@ -20,7 +20,7 @@ using Salt = std::array<unsigned char, common::crypto::kSaltBytes>;
 
 common::SecretJson empty_records() {
   common::SecretJson records = common::SecretJson::object();
-  records["schemaVersion"] = 3;
+  records["schemaVersion"] = 3u;
   records["dailyLogs"] = common::SecretJson::array();
   records["dailySessions"] = common::SecretJson::array();
   records["fastingSessions"] = common::SecretJson::array();

@@ -94,7 +94,7 @@ inline common::SecretJson daily_log(std::string_view date, std::string_view zone
 
 inline common::SecretJson records_with_logs(std::initializer_list<common::SecretJson> logs) {
   common::SecretJson records = common::SecretJson::object();
-  records["schemaVersion"] = 3;
+  records["schemaVersion"] = 3u;
   records["dailyLogs"] = common::SecretJson::array();
   for (const auto& log : logs) records["dailyLogs"].push_back(log);
   records["dailySessions"] = common::SecretJson::array();
