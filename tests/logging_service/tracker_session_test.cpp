@@ -1,6 +1,8 @@
 // status, touch, lock, enroll, delete, forget and the clock-jump guard.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "logging_service/tracker_session.hpp"
 #include "tracker_fixture.hpp"
 
@@ -120,6 +122,8 @@ struct ClockStep {
   std::int64_t wall_step_ms;
   bool locks;
 };
+
+void PrintTo(const ClockStep& step, std::ostream* out) { *out << step.name; }
 
 class ClockJumpGuard : public TrackerTest, public ::testing::WithParamInterface<ClockStep> {};
 
