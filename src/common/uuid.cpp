@@ -66,6 +66,10 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
 std::string random_uuid_v4() {
   UuidBytes bytes{};
   fill_random(bytes);
+  return uuid_v4_text(bytes);
+}
+
+std::string uuid_v4_text(UuidBytes bytes) {
   bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0f) | 0x40);
   bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3f) | 0x80);
   std::string text;

@@ -28,6 +28,13 @@ TEST(RandomUuidV4, LowercaseHyphenatedVersion4) {
   EXPECT_EQ(seen.size(), 64u);
 }
 
+TEST(UuidV4Text, SetsVersionAndVariantOverGivenBytes) {
+  UuidBytes ones{};
+  ones.fill(0xff);
+  EXPECT_EQ(uuid_v4_text(ones), "ffffffff-ffff-4fff-bfff-ffffffffffff");
+  EXPECT_EQ(uuid_v4_text(UuidBytes{}), "00000000-0000-4000-8000-000000000000");
+}
+
 TEST(ReadUuid, TheFourTextForms) {
   const std::string hyphenated = "6f1c2a3b-4d5e-4f60-8a7b-9c0d1e2f3a4b";
   const UuidBytes expected{0x6f, 0x1c, 0x2a, 0x3b, 0x4d, 0x5e, 0x4f, 0x60,

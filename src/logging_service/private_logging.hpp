@@ -1,0 +1,61 @@
+#pragma once
+// The tracker's in-memory state: the records connection, the unlocked session, the lease the page
+// presents, what is pending between requests and the last readings of the two clocks.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common/crypto/random.hpp"
+#include "common/poison_mutex.hpp"
+#include "common/secure_memory.hpp"
+#include "common/sqlite.hpp"
+
+namespace nimbrel::logging_service {
+
+// Monotonic uptime (CLOCK_MONOTONIC: it stands still while the computer sleeps).
+using Uptime = std::chrono::steady_clock::duration;
+
+// The key is wiped when the session is dropped: it lives in SecureBytes.
+struct UnlockedSession {
+  std::string epoch;
+  common::SecureBytes key;
+};
+
+// A previewed backup document (migrated, validated, retained), waiting for restore.
+struct PendingRestore {
+  std::string token;
+  std::string revision;
+  common::SecretJson records;
+};
+
+// The last export text, waiting for the page to save it to a file.
+struct PendingExport {
+  std::string text;
+  Uptime made_at{};
+};
+
+struct VaultState {
+  common::sqlite::Database database;
+  common::crypto::RandomSource random;
+  std::optional<UnlockedSession> session;
+  std::optional<std::string> lease;
+  std::optional<PendingRestore> pending_restore;
+  std::optional<PendingExport> pending_export;
+  Uptime last_tick_uptime{};
+  std::uint64_t last_tick_wall_ms = 0;
+};
+
+// Built once at start-up. An empty vault state marks a tracker whose records database failed to
+// open. The two counters belong to the command layer and are read outside the mutex.
+struct PrivateLogging {
+  explicit PrivateLogging(std::optional<VaultState> vault) : state(std::move(vault)) {}
+
+  common::PoisonMutex<std::optional<VaultState>> state;
+  std::atomic<std::uint64_t> generation{0};
+  std::atomic<std::uint64_t> handled_generation{0};
+};
+
+}  // namespace nimbrel::logging_service
