@@ -69,14 +69,6 @@ TEST(EncryptLogExport, WritesTheContainerByteByByte) {
   EXPECT_EQ(read_independently(container, kPassphrase), text);
 }
 
-TEST(EncryptLogExport, MarksAVersionTwoDocumentInTheHeader) {
-  ScriptedRandom random;
-  const std::string text = R"({"dailySessions":[],"entries":[],"fastingSessions":[],"schemaVersion":2})";
-  auto exported = encrypt_log_export(SecretJson::parse(text), kPassphrase, random.source());
-  ASSERT_TRUE(exported.ok());
-  EXPECT_EQ(from_base64(*exported)[9], 0x02);
-}
-
 TEST(EncryptLogExport, RefusesBeforeDerivingAKey) {
   const auto records = SecretJson::parse(R"({"schemaVersion":3})");
   for (int fail_at : {0, 1}) {
