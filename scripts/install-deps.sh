@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev googletest
   nodejs npm
   xvfb xauth dbus dbus-bin webkit2gtk-driver minisign dunst imagemagick fonts-noto-core
-  sqlite3 xdotool
+  sqlite3 xdotool librsvg2-bin
 )
 
 missing=()
