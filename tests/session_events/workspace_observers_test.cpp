@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fakes/fake_app.hpp"
@@ -121,6 +121,8 @@ struct EventCase {
   WorkspaceEvent expected;
 };
 
+void PrintTo(const EventCase& c, std::ostream* out) { *out << c.name; }
+
 class EventTest : public WorkspaceObserversTest, public ::testing::WithParamInterface<EventCase> {};
 
 TEST_P(EventTest, ReachesTheCallbackOnce) {
@@ -149,6 +151,8 @@ struct IgnoredCase {
   const char* name;
   Signal signal;
 };
+
+void PrintTo(const IgnoredCase& c, std::ostream* out) { *out << c.name; }
 
 class IgnoredTest : public WorkspaceObserversTest, public ::testing::WithParamInterface<IgnoredCase> {};
 
@@ -251,6 +255,8 @@ struct MissingCase {
   Signal still_seen;
   WorkspaceEvent expected;
 };
+
+void PrintTo(const MissingCase& c, std::ostream* out) { *out << c.name; }
 
 class MissingTest : public WorkspaceObserversTest, public ::testing::WithParamInterface<MissingCase> {};
 
