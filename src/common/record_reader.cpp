@@ -21,7 +21,8 @@ Result<RecordFields> read_record(const Json& value, const RecordShape& shape) {
   const std::size_t required = count - shape.optional_tail;
   RecordFields fields(count, nullptr);
   if (value.is_array()) {
-    if (value.size() < required || value.size() > count) {
+    const std::size_t shortest = shape.full_arrays ? count : required;
+    if (value.size() < shortest || value.size() > count) {
       return fail("invalid length " + std::to_string(value.size()) + ", expected struct " + std::string(shape.name) +
                   " with " + std::to_string(count) + " elements");
     }

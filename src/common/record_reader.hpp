@@ -19,6 +19,7 @@ struct RecordShape {
   std::string_view name;                     // as the texts name the record, e.g. "Options"
   std::span<const std::string_view> fields;  // in declared order
   std::size_t optional_tail = 0;             // only the last this many fields may be left out
+  bool full_arrays = false;                  // the array form lists every field, optional ones too
 };
 
 // The field values in declared order; null for a field that was left out.

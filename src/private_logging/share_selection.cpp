@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, 1> kFields = {"durationMs"};
 }  // namespace
 
 common::Result<ShareSelection> read_share_selection(const common::Json& value) {
-  auto fields = common::read_record(value, {.name = "ShareSelection", .fields = kFields, .optional_tail = 1});
+  auto fields = common::read_record(value, {.name = "ShareSelection", .fields = kFields, .optional_tail = 1, .full_arrays = true});
   if (!fields) return common::fail(fields.error());
   if (common::is_null_field((*fields)[0])) return ShareSelection{};
   auto duration = common::read_u64(*(*fields)[0]);
