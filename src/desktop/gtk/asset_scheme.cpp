@@ -19,36 +19,31 @@ AssetResponse text_response(int status, std::string_view text) {
 std::optional<std::string> local_path(std::string_view uri) {
   const std::string text(uri);
   if (text.find('\0') != std::string::npos) return std::nullopt;
-  GUri* parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
+  g_autoptr(GUri) parsed = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
   if (parsed == nullptr) return std::nullopt;
-  std::optional<std::string> path;
   const char* host = g_uri_get_host(parsed);
-  if (host != nullptr && std::string_view(host) == "localhost" && g_uri_get_port(parsed) == -1 &&
-      g_uri_get_userinfo(parsed) == nullptr) {
-    path = g_uri_get_path(parsed);
+  if (host == nullptr || std::string_view(host) != "localhost" || g_uri_get_port(parsed) != -1 ||
+      g_uri_get_userinfo(parsed) != nullptr) {
+    return std::nullopt;
   }
-  g_uri_unref(parsed);
-  return path;
+  return g_uri_get_path(parsed);
 }
 
 void respond(WebKitURISchemeRequest* request, const Context& context, AssetResponse answer) {
   auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); },
-                                             body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  g_bytes_unref(bytes);
-  g_object_unref(stream);
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }, body);
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
   // The header map replaces every header, Content-Type included; the policy goes on every
-  // response so that no document of the scheme escapes it.
+  // response so that no document of the scheme escapes it. The response takes the map.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
   soup_message_headers_append(headers, "Content-Security-Policy", context.content_security_policy.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
 }
 
 }  // namespace

@@ -10,23 +10,61 @@
 namespace nimbrel::desktop::gtk {
 namespace {
 
-struct Answer {
+struct Pending;
+
+// What the worker and the main loop share about one dialog: the first of the user's answer and
+// the deadline settles it, and the other is then dropped.
+struct Exchange {
   std::mutex mutex;
   std::condition_variable done;
-  bool answered = false;
+  bool settled = false;
   std::optional<std::filesystem::path> path;
+  // Main loop only: the dialog on screen, until it answers or is closed.
+  Pending* pending = nullptr;
 
-  void give(std::optional<std::filesystem::path> chosen) {
+  void settle(std::optional<std::filesystem::path> chosen) {
     std::lock_guard lock(mutex);
+    if (settled) return;
     path = std::move(chosen);
-    answered = true;
+    settled = true;
     done.notify_all();
+  }
+
+  bool is_settled() {
+    std::lock_guard lock(mutex);
+    return settled;
   }
 };
 
+// Main loop only: holds the shown dialog and its response handler; deleting it closes the dialog.
 struct Pending {
   GtkFileChooserNative* dialog;
-  std::shared_ptr<Answer> answer;
+  std::shared_ptr<Exchange> exchange;
+  gulong response_handler = 0;
+
+  Pending(GtkFileChooserNative* shown, std::shared_ptr<Exchange> shared)
+      : dialog(shown), exchange(std::move(shared)) {
+    exchange->pending = this;
+  }
+  ~Pending() {
+    g_clear_signal_handler(&response_handler, dialog);
+    gtk_native_dialog_hide(GTK_NATIVE_DIALOG(dialog));
+    g_clear_object(&dialog);
+    exchange->pending = nullptr;
+  }
+  Pending(const Pending&) = delete;
+  Pending& operator=(const Pending&) = delete;
+
+  static void on_response(GtkNativeDialog* native, gint response, gpointer data) {
+    auto* pending = static_cast<Pending*>(data);
+    std::optional<std::filesystem::path> chosen;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      g_autofree gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native));
+      if (name != nullptr) chosen = std::filesystem::path(name);
+    }
+    pending->exchange->settle(std::move(chosen));
+    delete pending;
+  }
 };
 
 void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
@@ -67,8 +105,10 @@ std::optional<std::filesystem::path> NativeFileDialogs::choose(const FileDialogR
   if (automatic_answer_) return automatic_answer_;
   // Waiting on the main loop from the main loop would never end.
   if (on_main_thread()) return std::nullopt;
-  auto answer = std::make_shared<Answer>();
-  const bool posted = post_to_main([answer, request, save, parent = parent_] {
+  auto exchange = std::make_shared<Exchange>();
+  const bool posted = post_to_main([exchange, request, save, parent = parent_] {
+    // The worker gave up before the loop came to this dialog.
+    if (exchange->is_settled()) return;
     auto* window = parent ? static_cast<GtkWindow*>(parent()) : nullptr;
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
         request.title.c_str(), window, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr,
@@ -80,26 +120,18 @@ std::optional<std::filesystem::path> NativeFileDialogs::choose(const FileDialogR
       if (!request.suggested_name.empty()) gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());
     }
     add_filters(chooser, request.filters);
-    auto on_response = +[](GtkNativeDialog* native, gint response, gpointer data) {
-                       auto* pending = static_cast<Pending*>(data);
-                       std::optional<std::filesystem::path> chosen;
-                       if (response == GTK_RESPONSE_ACCEPT) {
-                         if (gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(native))) {
-                           chosen = std::filesystem::path(name);
-                           g_free(name);
-                         }
-                       }
-                       pending->answer->give(std::move(chosen));
-                       g_object_unref(pending->dialog);
-                       delete pending;
-    };
-    g_signal_connect(dialog, "response", G_CALLBACK(on_response), (new Pending{dialog, answer}));
+    auto* pending = new Pending(dialog, exchange);
+    pending->response_handler = g_signal_connect(dialog, "response", G_CALLBACK(Pending::on_response), pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
   });
   if (!posted) return std::nullopt;
-  std::unique_lock lock(answer->mutex);
-  answer->done.wait(lock, [&] { return answer->answered; });
-  return answer->path;
+  std::unique_lock lock(exchange->mutex);
+  if (exchange->done.wait_for(lock, deadline_, [&] { return exchange->settled; })) return exchange->path;
+  // The deadline: answered as a cancel, and the dialog, if it is on screen, closed.
+  exchange->settled = true;
+  lock.unlock();
+  post_to_main([exchange] { delete exchange->pending; });
+  return std::nullopt;
 }
 
 }  // namespace nimbrel::desktop::gtk

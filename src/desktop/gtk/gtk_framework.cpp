@@ -51,8 +51,11 @@ GtkFramework::GtkFramework(int& argc, char**& argv)
 }
 
 GtkFramework::~GtkFramework() {
-  if (settings_ != nullptr) g_object_unref(settings_);
-  if (web_context_ != nullptr) g_object_unref(web_context_);
+  if (automation_session_ != nullptr) g_signal_handlers_disconnect_by_data(automation_session_, this);
+  if (web_context_ != nullptr) g_signal_handlers_disconnect_by_data(web_context_, this);
+  g_clear_weak_pointer(&automation_session_);
+  g_clear_object(&settings_);
+  g_clear_object(&web_context_);
 }
 
 common::Status GtkFramework::build(Context context) {
@@ -141,32 +144,30 @@ void GtkFramework::create_web_context() {
   // Explicit folders: WebKit would otherwise write under a folder named after the program.
   auto data = system_->app_data_dir();
   auto cache = xdg::user_cache_dir(context_.identity.identifier);
-  WebKitWebsiteDataManager* manager =
+  g_autoptr(WebKitWebsiteDataManager) manager =
       data && cache ? webkit_website_data_manager_new("base-data-directory", (*data / "webview").c_str(),
                                                       "base-cache-directory", cache->c_str(), nullptr)
                     : webkit_website_data_manager_new_ephemeral();
-  auto* web_context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
-  web_context_ = web_context;
-  register_asset_scheme(web_context, context_);
+  web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+  register_asset_scheme(web_context_, context_);
   if (automation_) start_automation();
 
-  auto* settings = webkit_settings_new();
+  settings_ = webkit_settings_new();
   // Software rendering: the page is simple, and this saves the GPU process's memory.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  settings_ = settings;
+  webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 void GtkFramework::start_automation() {
-  auto* web_context = static_cast<WebKitWebContext*>(web_context_);
-  webkit_web_context_set_automation_allowed(web_context, TRUE);
+  webkit_web_context_set_automation_allowed(web_context_, TRUE);
   g_signal_connect(
-      web_context, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+      web_context_, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
         auto* self = static_cast<GtkFramework*>(data);
-        WebKitApplicationInfo* info = webkit_application_info_new();
+        g_autoptr(WebKitApplicationInfo) info = webkit_application_info_new();
         webkit_application_info_set_name(info, self->context_.identity.product_name.c_str());
         webkit_automation_session_set_application_info(session, info);
-        webkit_application_info_unref(info);
+        // Watched without a reference, so that its handler can be disconnected when the framework
+        // goes first.
+        g_set_weak_pointer(&self->automation_session_, session);
         // The session drives window "main" itself; it never opens windows of its own.
         g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
                            auto* self = static_cast<GtkFramework*>(data);
@@ -195,8 +196,8 @@ void GtkFramework::create_main_window() {
   };
   windows_.add(WebWindow::create({.config = context_.window,
                                   .icon = context_.default_icon,
-                                  .web_context = static_cast<WebKitWebContext*>(web_context_),
-                                  .settings = static_cast<WebKitSettings*>(settings_),
+                                  .web_context = web_context_,
+                                  .settings = settings_,
                                   .automation = automation_},
                                  std::move(callbacks)));
 }

@@ -19,6 +19,10 @@
 #include "desktop/gtk/tray.hpp"
 #include "desktop/gtk/window_registry.hpp"
 
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitSettings WebKitSettings;
+typedef struct _WebKitAutomationSession WebKitAutomationSession;
+
 namespace nimbrel::desktop::gtk {
 
 // Command-line switch that lets a WebDriver session take over window "main"; without it the
@@ -65,8 +69,11 @@ class GtkFramework final : public Framework {
   std::unique_ptr<App> app_;
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<InstanceGuard> instance_;
-  void* web_context_ = nullptr;  // WebKitWebContext*
-  void* settings_ = nullptr;     // WebKitSettings*
+  // Owned references, released with the framework once the handlers that carry `this` are
+  // disconnected from the context and from the current automation session.
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitSettings* settings_ = nullptr;
+  WebKitAutomationSession* automation_session_ = nullptr;  // weak: the context owns it
 };
 
 }  // namespace nimbrel::desktop::gtk

@@ -12,7 +12,7 @@ namespace nimbrel::desktop::gtk {
 GtkLifecycle::GtkLifecycle(std::function<void()> cleanup)
     : loop_(g_main_loop_new(nullptr, FALSE)), cleanup_(std::move(cleanup)) {}
 
-GtkLifecycle::~GtkLifecycle() { g_main_loop_unref(loop_); }
+GtkLifecycle::~GtkLifecycle() { g_clear_pointer(&loop_, g_main_loop_unref); }
 
 bool GtkLifecycle::request_exit(int status) {
   status_.store(status);

@@ -20,7 +20,7 @@ void mark_main_loop_ended() { loop_ended.store(true); }
 bool post_to_main(std::function<void()> fn) {
   if (loop_ended.load()) return false;
   // An idle source, unlike g_main_context_invoke, never runs inline on the owning thread.
-  GSource* source = g_idle_source_new();
+  g_autoptr(GSource) source = g_idle_source_new();
   g_source_set_priority(source, G_PRIORITY_DEFAULT);
   g_source_set_callback(
       source,
@@ -30,7 +30,6 @@ bool post_to_main(std::function<void()> fn) {
       },
       new std::function<void()>(std::move(fn)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   g_source_attach(source, nullptr);
-  g_source_unref(source);
   return true;
 }
 

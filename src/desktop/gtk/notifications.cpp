@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <memory>
+
 namespace nimbrel::desktop::gtk {
 namespace {
 
@@ -16,11 +18,9 @@ std::string sound_theme_name(const std::string& sound) {
   return sound;
 }
 
-std::string take_error(GError* error) {
-  std::string text = error != nullptr ? error->message : "unknown error";
-  g_clear_error(&error);
-  return text;
-}
+std::string error_text(const GError* error) { return error != nullptr ? error->message : "unknown error"; }
+
+using Done = std::function<void(bool reachable)>;
 
 }  // namespace
 
@@ -35,9 +35,9 @@ Status DbusNotifier::notify(const Notification& notification) {
       !g_utf8_validate(notification.sound->data(), static_cast<gssize>(notification.sound->size()), nullptr)) {
     return common::fail("notification sound name is not UTF-8");
   }
-  GError* error = nullptr;
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-  if (bus == nullptr) return common::fail("no session bus: " + take_error(error));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (bus == nullptr) return common::fail("no session bus: " + error_text(error));
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   if (notification.sound) {
@@ -45,43 +45,36 @@ Status DbusNotifier::notify(const Notification& notification) {
   }
   // replaces_id stays 0: server ids are global, so passing our own id could replace another
   // application's notification.
-  GVariant* reply = g_dbus_connection_call_sync(
+  g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
       bus, kService, kPath, kService, "Notify",
       g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, "", notification.title.c_str(),
                     notification.body.c_str(), nullptr, &hints, -1),
       G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
-  g_object_unref(bus);
-  if (reply == nullptr) return common::fail("notification not shown: " + take_error(error));
-  g_variant_unref(reply);
+  if (reply == nullptr) return common::fail("notification not shown: " + error_text(error));
   return {};
 }
 
-void probe_notification_service(std::function<void(bool reachable)> done) {
-  auto* callback = new std::function<void(bool)>(std::move(done));
+void probe_notification_service(Done done) {
   g_bus_get(
       G_BUS_TYPE_SESSION, nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        auto* callback = static_cast<std::function<void(bool)>*>(data);
-        GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+        std::unique_ptr<Done> callback(static_cast<Done*>(data));
+        g_autoptr(GDBusConnection) bus = g_bus_get_finish(result, nullptr);
         if (bus == nullptr) {
           (*callback)(false);
-          delete callback;
           return;
         }
         g_dbus_connection_call(
             bus, kService, kPath, kService, "GetServerInformation", nullptr, G_VARIANT_TYPE("(ssss)"),
             G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
-              auto* callback = static_cast<std::function<void(bool)>*>(data);
-              GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-              if (reply != nullptr) g_variant_unref(reply);
+              std::unique_ptr<Done> callback(static_cast<Done*>(data));
+              g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
               (*callback)(reply != nullptr);
-              delete callback;
             },
-            callback);
-        g_object_unref(bus);
+            callback.release());
       },
-      callback);
+      new Done(std::move(done)));
 }
 
 }  // namespace nimbrel::desktop::gtk

@@ -12,11 +12,9 @@ Status GioOpener::open_url(std::string_view url) {
   if (text.find('\0') != std::string::npos || !g_uri_is_valid(text.c_str(), G_URI_FLAGS_NONE, nullptr)) {
     return common::fail("not a valid URI");
   }
-  GError* error = nullptr;
+  g_autoptr(GError) error = nullptr;
   if (!g_app_info_launch_default_for_uri(text.c_str(), nullptr, &error)) {
-    std::string reason = error != nullptr ? error->message : "no handler";
-    g_clear_error(&error);
-    return common::fail("cannot open URI: " + reason);
+    return common::fail("cannot open URI: " + std::string(error != nullptr ? error->message : "no handler"));
   }
   return {};
 }

@@ -7,49 +7,34 @@
 namespace nimbrel::desktop::gtk {
 namespace {
 
-struct Property {
-  JSCValue* value;
-  explicit Property(JSCValue* object, const char* name) : value(jsc_value_object_get_property(object, name)) {}
-  ~Property() {
-    if (value != nullptr) g_object_unref(value);
-  }
-  Property(const Property&) = delete;
-  Property& operator=(const Property&) = delete;
-};
-
-std::string take_string(char* text) {
-  std::string copy = text != nullptr ? text : "";
-  g_free(text);
-  return copy;
-}
-
 }  // namespace
 
 common::Result<std::string> call_command(JSCValue* message) {
   if (message == nullptr || !jsc_value_is_object(message) || jsc_value_is_array(message)) {
     return common::fail("invalid command message: expected an object {cmd, args}");
   }
-  Property cmd(message, "cmd");
-  if (cmd.value == nullptr || !jsc_value_is_string(cmd.value)) {
+  g_autoptr(JSCValue) cmd = jsc_value_object_get_property(message, "cmd");
+  if (cmd == nullptr || !jsc_value_is_string(cmd)) {
     return common::fail("invalid command message: `cmd` must be a string");
   }
-  return take_string(jsc_value_to_string(cmd.value));
+  g_autofree char* name = jsc_value_to_string(cmd);
+  return std::string(name != nullptr ? name : "");
 }
 
 common::Result<Arguments> call_arguments(JSCValue* message, const std::string& command) {
-  Property args(message, "args");
-  if (args.value == nullptr || jsc_value_is_undefined(args.value)) return Arguments{};
-  if (!jsc_value_is_object(args.value) || jsc_value_is_array(args.value) || jsc_value_is_function(args.value)) {
+  g_autoptr(JSCValue) args = jsc_value_object_get_property(message, "args");
+  if (args == nullptr || jsc_value_is_undefined(args)) return Arguments{};
+  if (!jsc_value_is_object(args) || jsc_value_is_array(args) || jsc_value_is_function(args)) {
     return common::fail("invalid args for command `" + command + "`: expected an object");
   }
-  JSCContext* context = jsc_value_get_context(args.value);
+  JSCContext* context = jsc_value_get_context(args);
   std::vector<std::pair<std::string, std::string>> members;
-  gchar** names = jsc_value_object_enumerate_properties(args.value);
+  g_auto(GStrv) names = jsc_value_object_enumerate_properties(args);
   common::Result<Arguments> outcome = Arguments{};
   for (gchar** name = names; name != nullptr && *name != nullptr; ++name) {
-    Property member(args.value, *name);
-    if (member.value == nullptr || jsc_value_is_undefined(member.value)) continue;
-    char* json = jsc_value_to_json(member.value, 0);
+    g_autoptr(JSCValue) member = jsc_value_object_get_property(args, *name);
+    if (member == nullptr || jsc_value_is_undefined(member)) continue;
+    g_autofree char* json = jsc_value_to_json(member, 0);
     if (json == nullptr) {
       if (jsc_context_get_exception(context) != nullptr) {
         jsc_context_clear_exception(context);
@@ -58,9 +43,8 @@ common::Result<Arguments> call_arguments(JSCValue* message, const std::string& c
       }
       continue;  // a function or symbol, which JSON leaves out
     }
-    members.emplace_back(*name, take_string(json));
+    members.emplace_back(*name, json);
   }
-  g_strfreev(names);
   if (!outcome) return outcome;
   return Arguments(std::move(members));
 }

@@ -34,9 +34,9 @@ void ScriptReply::send(bool ok, std::string text) {
   context_ = nullptr;
   post_to_main([reply, context, ok, text = std::move(text)] {
     if (ok) {
-      if (JSCValue* value = jsc_value_new_from_json(context, text.c_str())) {
+      g_autoptr(JSCValue) value = jsc_value_new_from_json(context, text.c_str());
+      if (value != nullptr) {
         webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
       } else {
         webkit_script_message_reply_return_error_message(reply, "answer could not be read back as JSON");
       }

@@ -135,53 +135,69 @@ common::Result<InstanceRole> claim_instance(const std::filesystem::path& dir, co
   return common::fail("another instance holds " + lock_path.string() + " but does not answer");
 }
 
-// Reads each connection to its end on the main loop, then hands the launch over.
+// Reads each connection to its end on the main loop, then hands the launch over. When the
+// listener goes, its handler is disconnected and the reads still under way are cancelled, so no
+// callback reaches it afterwards.
 struct InstanceGuard::Listener {
-  GSocketService* service = nullptr;
+  GSocketService* service = g_socket_service_new();
+  GCancellable* cancellable = g_cancellable_new();
   std::function<void(SecondLaunch)> on_second_launch;
 
+  Listener() = default;
   ~Listener() {
-    if (service == nullptr) return;
+    g_signal_handlers_disconnect_by_data(service, this);
+    g_cancellable_cancel(cancellable);
     g_socket_service_stop(service);
     g_socket_listener_close(G_SOCKET_LISTENER(service));
-    g_object_unref(service);
+    g_clear_object(&service);
+    g_clear_object(&cancellable);
   }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
 
   struct Reader {
-    Listener* listener;
+    Listener* listener;  // reached only while `cancellable` is not cancelled
     GSocketConnection* connection;
+    GCancellable* cancellable;
     std::string bytes;
+
+    Reader(Listener* owner, GSocketConnection* incoming)
+        : listener(owner),
+          connection(G_SOCKET_CONNECTION(g_object_ref(incoming))),
+          cancellable(G_CANCELLABLE(g_object_ref(owner->cancellable))) {}
+    ~Reader() {
+      g_clear_object(&connection);
+      g_clear_object(&cancellable);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
   };
 
-  static void read_more(Reader* reader) {
+  static void read_more(std::unique_ptr<Reader> reader) {
     GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(reader->connection));
-    g_input_stream_read_bytes_async(in, 4096, G_PRIORITY_DEFAULT, nullptr, on_read, reader);
+    GCancellable* cancellable = reader->cancellable;
+    g_input_stream_read_bytes_async(in, 4096, G_PRIORITY_DEFAULT, cancellable, on_read, reader.release());
   }
 
   static void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
-    auto* reader = static_cast<Reader*>(data);
-    GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, nullptr);
+    std::unique_ptr<Reader> reader(static_cast<Reader*>(data));
+    g_autoptr(GBytes) chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, nullptr);
     const gsize size = chunk != nullptr ? g_bytes_get_size(chunk) : 0;
     if (chunk != nullptr && size > 0 && reader->bytes.size() + size <= kMaxLaunchBytes) {
       reader->bytes.append(static_cast<const char*>(g_bytes_get_data(chunk, nullptr)), size);
-      g_bytes_unref(chunk);
-      read_more(reader);
+      read_more(std::move(reader));
       return;
     }
     const bool complete = chunk != nullptr && size == 0;
-    if (chunk != nullptr) g_bytes_unref(chunk);
     // Closing tells the sender that its launch was taken.
     g_io_stream_close(G_IO_STREAM(reader->connection), nullptr, nullptr);
-    g_object_unref(reader->connection);
     if (complete) {
       if (auto launch = decode_launch(reader->bytes)) reader->listener->on_second_launch(std::move(*launch));
     }
-    delete reader;
   }
 
   static gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
-    auto* reader = new Reader{static_cast<Listener*>(data), G_SOCKET_CONNECTION(g_object_ref(connection)), {}};
-    read_more(reader);
+    read_more(std::make_unique<Reader>(static_cast<Listener*>(data), connection));
     return TRUE;
   }
 };
@@ -193,13 +209,12 @@ InstanceGuard::~InstanceGuard() { release(); }
 
 void InstanceGuard::listen(std::function<void(SecondLaunch)> on_second_launch) {
   if (listener_ || listen_fd_ < 0) return;
-  GSocket* socket = g_socket_new_from_fd(listen_fd_, nullptr);
+  g_autoptr(GSocket) socket = g_socket_new_from_fd(listen_fd_, nullptr);
   if (socket == nullptr) return;
   listener_ = std::make_unique<Listener>();
   listener_->on_second_launch = std::move(on_second_launch);
-  listener_->service = g_socket_service_new();
+  // The listener holds the socket, which now owns the descriptor.
   g_socket_listener_add_socket(G_SOCKET_LISTENER(listener_->service), socket, nullptr, nullptr);
-  g_object_unref(socket);  // the listener holds it and now owns the descriptor
   listen_fd_ = -1;
   g_signal_connect(listener_->service, "incoming", G_CALLBACK(Listener::on_incoming), listener_.get());
   g_socket_service_start(listener_->service);

@@ -8,9 +8,27 @@
 
 namespace nimbrel::desktop::gtk {
 
+// One menu entry. The indicator may keep the menu after the tray is gone, so the entry holds a
+// reference to its widget and disconnects its handler when it goes.
 struct AppIndicatorTray::Item {
   AppIndicatorTray* tray;
   std::string id;
+  GtkWidget* widget;
+
+  Item(AppIndicatorTray* owner, std::string entry_id, GtkWidget* menu_item)
+      : tray(owner), id(std::move(entry_id)), widget(GTK_WIDGET(g_object_ref_sink(menu_item))) {
+    g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+                       auto* item = static_cast<Item*>(data);
+                       if (item->tray->on_item_) item->tray->on_item_(item->id);
+                     }),
+                     this);
+  }
+  ~Item() {
+    g_signal_handlers_disconnect_by_data(widget, this);
+    g_clear_object(&widget);
+  }
+  Item(const Item&) = delete;
+  Item& operator=(const Item&) = delete;
 };
 
 namespace {
@@ -20,17 +38,12 @@ Status write_icon_png(const TrayConfig& config, const std::filesystem::path& pat
   if (config.icon_size <= 0 || config.icon_rgba.size() != size * size * 4) {
     return common::fail("tray icon is not a square RGBA image");
   }
-  GBytes* bytes = g_bytes_new(config.icon_rgba.data(), config.icon_rgba.size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, config.icon_size,
-                                                config.icon_size, config.icon_size * 4);
-  g_bytes_unref(bytes);
-  GError* error = nullptr;
-  const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
-  g_object_unref(pixbuf);
-  if (!saved) {
-    std::string reason = error != nullptr ? error->message : "unknown error";
-    g_clear_error(&error);
-    return common::fail("cannot write tray icon: " + reason);
+  g_autoptr(GBytes) bytes = g_bytes_new(config.icon_rgba.data(), config.icon_rgba.size());
+  g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, config.icon_size,
+                                                          config.icon_size, config.icon_size * 4);
+  g_autoptr(GError) error = nullptr;
+  if (!gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr)) {
+    return common::fail("cannot write tray icon: " + std::string(error != nullptr ? error->message : "unknown error"));
   }
   return {};
 }
@@ -39,9 +52,7 @@ Status write_icon_png(const TrayConfig& config, const std::filesystem::path& pat
 
 AppIndicatorTray::AppIndicatorTray(std::string identifier) : identifier_(std::move(identifier)) {}
 
-AppIndicatorTray::~AppIndicatorTray() {
-  if (indicator_ != nullptr) g_object_unref(indicator_);
-}
+AppIndicatorTray::~AppIndicatorTray() { g_clear_object(&indicator_); }
 
 Status AppIndicatorTray::build(const TrayConfig& config, std::function<void(std::string_view id)> on_item) {
   // Copies: a caller that timed out must leave nothing the main loop could still reach.
@@ -60,14 +71,8 @@ Status AppIndicatorTray::build_on_main(const TrayConfig& config, std::function<v
   GtkWidget* menu = gtk_menu_new();
   on_item_ = std::move(on_item);
   for (const auto& entry : config.items) {
-    items_.push_back(std::make_unique<Item>(Item{this, entry.id}));
-    GtkWidget* item = gtk_menu_item_new_with_label(entry.text.c_str());
-    g_signal_connect(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
-                       auto* item = static_cast<Item*>(data);
-                       if (item->tray->on_item_) item->tray->on_item_(item->id);
-                     }),
-                     items_.back().get());
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    items_.push_back(std::make_unique<Item>(this, entry.id, gtk_menu_item_new_with_label(entry.text.c_str())));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), items_.back()->widget);
   }
   gtk_widget_show_all(menu);
 

@@ -23,16 +23,15 @@ class SettledCloseRequest final : public CloseRequest {
 GdkPixbuf* icon_pixbuf(const Icon& icon) {
   const auto size = static_cast<std::size_t>(icon.size);
   if (icon.size <= 0 || icon.rgba.size() != size * size * 4) return nullptr;
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* pixbuf =
-      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.size, icon.size, icon.size * 4);
-  g_bytes_unref(bytes);
-  return pixbuf;
+  g_autoptr(GBytes) bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  return gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.size, icon.size, icon.size * 4);
 }
 
 }  // namespace
 
-// GTK signal handlers; their user data is the WebWindow, which the GtkWindow keeps alive.
+// GTK signal handlers; their user data is the WebWindow, which the GtkWindow keeps alive. The
+// window's own handlers end with it; the view and its content manager can outlive it inside
+// WebKit, so theirs are disconnected when it is destroyed.
 struct WebWindow::Signals {
   static gboolean delete_event(GtkWidget*, GdkEvent*, gpointer data) {
     auto& self = *static_cast<WebWindow*>(data);
@@ -46,6 +45,8 @@ struct WebWindow::Signals {
     if (!self.alive_.exchange(false)) return;
     SettledCloseRequest request;
     if (self.callbacks_.window_event) self.callbacks_.window_event(self, WindowEvent::destroyed, request);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(self.view_), &self);
+    g_signal_handlers_disconnect_by_data(self.view_, &self);
     self.window_ = nullptr;
     self.view_ = nullptr;
     if (self.callbacks_.gone) self.callbacks_.gone(self);
@@ -116,7 +117,7 @@ struct WebWindow::Signals {
 std::shared_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, WindowCallbacks callbacks) {
   auto self = std::make_shared<WebWindow>(options.config.label, std::move(callbacks));
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
   const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(Signals::script_message), self.get());
@@ -124,7 +125,6 @@ std::shared_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, Wi
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.web_context, "settings",
                                             options.settings, "user-content-manager", content,
                                             "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
-  g_object_unref(content);
   g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decide_policy), self.get());
   g_signal_connect(view, "create", G_CALLBACK(Signals::create), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(Signals::load_changed), self.get());
@@ -137,10 +137,8 @@ std::shared_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, Wi
   limits.min_width = options.config.min_width;
   limits.min_height = options.config.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &limits, GDK_HINT_MIN_SIZE);
-  if (GdkPixbuf* icon = icon_pixbuf(options.icon)) {
-    gtk_window_set_icon(GTK_WINDOW(window), icon);
-    g_object_unref(icon);
-  }
+  g_autoptr(GdkPixbuf) icon = icon_pixbuf(options.icon);
+  if (icon != nullptr) gtk_window_set_icon(GTK_WINDOW(window), icon);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   // The window keeps its WebWindow alive for as long as GTK can still call the handlers.
   g_object_set_data_full(G_OBJECT(window), "nimbrel-web-window", new std::shared_ptr<WebWindow>(self),
