@@ -25,6 +25,13 @@ bool is_v4_revision(const std::string& text) {
   return std::regex_match(text, form);
 }
 
+// A well-formed revision that differs from `revision` in its first digit, whatever that digit is.
+std::string stale_revision(const std::string& revision) {
+  std::string stale = revision;
+  stale[0] = revision[0] == '5' ? '6' : '5';
+  return stale;
+}
+
 // A valid document whose last session ends at `ended`.
 std::string document_ending_at(std::uint64_t ended) {
   return clock_document({session(uuid_for(1), ended - 1000, ended)}).dump();
@@ -72,7 +79,7 @@ TEST_F(ClockStore, RefusedCommitsLeaveTheRowAsItWas) {
   const std::pair<std::string, std::string> refused[] = {
       {revision, invalid.dump()},                           // invalid document: no transaction at all
       {revision, document_ending_at(kNow + 1)},             // ends in the future
-      {"5" + revision.substr(1), clock_document().dump()},  // stale revision
+      {stale_revision(revision), clock_document().dump()},  // stale revision
       {std::string(1000, 'a'), clock_document().dump()},
       {"reset-invalid-state", clock_document().dump()},  // the sentinel means nothing to a commit
   };
