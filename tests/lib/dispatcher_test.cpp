@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "common/shared_facts.hpp"
+#include "desktop_updates/state.hpp"
 #include "shell_app.hpp"
 #include "lib/state.hpp"
 
@@ -81,9 +83,21 @@ TEST(SystemTimeZone, AnswersTheNameOrUnavailable) {
 
 TEST(QuitApp, ExitsWithStatusZeroUnlessAnUpdateInstalls) {
   ShellApp fake;
-  auto call = make_call("quit_app");
-  invoke_handler(fake.app, call);
-  EXPECT_EQ(responder_of(call).resolved_text, "null");
+  auto updates = std::make_shared<desktop_updates::State>(std::string(common::facts::kVersion));
+  fake.app.states.manage(updates);
+  const auto quit = [&fake] {
+    auto call = make_call("quit_app");
+    invoke_handler(fake.app, call);
+    EXPECT_EQ(responder_of(call).resolved_text, "null");
+  };
+
+  // Quitting halfway through replacing the executable could leave no working one behind.
+  (*updates->fields.lock())->snapshot.phase = desktop_updates::Phase::installing;
+  quit();
+  EXPECT_TRUE(fake.lifecycle.exit_requests.empty());
+
+  (*updates->fields.lock())->snapshot.phase = desktop_updates::Phase::idle;
+  quit();
   EXPECT_EQ(fake.lifecycle.exit_requests, std::vector<int>{0});
 }
 
