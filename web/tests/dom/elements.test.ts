@@ -70,6 +70,9 @@ test("makeInput sets the type before the value", () => {
   assert.equal(time.type, "time");
   assert.equal(time.value, "08:30");
   assert.equal(makeInput("password").value, "");
+  // Only a value set after the type goes through that type's cleaning.
+  assert.equal(makeInput("time", "8:30").value, "");
+  assert.equal(makeInput("range", "150").value, "100");
 });
 
 describe("makeSelect", () => {
