@@ -2,7 +2,7 @@
 // and the controls of the wall view. Built anew at every re-render; its per-second update
 // refreshes it in between.
 import { computeStatus, zonedClockTime } from "../clock";
-import { makeElement, makeParagraph } from "../dom";
+import { makeElement, makeParagraph, setText } from "../dom";
 import { scheduleCard } from "./card";
 import type { ClockViewContext, RenderedClockView } from "./context";
 import { exampleSchedule, renderDial } from "./dial";
@@ -52,20 +52,24 @@ export function clockView(context: ClockViewContext): RenderedClockView {
       drawnKey = key;
     }
 
-    face.currentTime.textContent = `Now ${formatInstantTime(instant, readableZone, format)}`;
+    // Most seconds change none of these texts; only changed ones are written.
+    setText(face.currentTime, `Now ${formatInstantTime(instant, readableZone, format)}`);
     const texts = stateTexts(schedule !== null, status, instant, format);
-    face.phase.textContent = texts.phase;
-    face.countdown.textContent = texts.countdown;
-    face.countdownSub.textContent = texts.countdownSub;
-    card.nextLabel.textContent = texts.nextLabel;
-    card.nextTime.textContent = texts.nextTime;
+    setText(face.phase, texts.phase);
+    setText(face.countdown, texts.countdown);
+    setText(face.countdownSub, texts.countdownSub);
+    setText(card.nextLabel, texts.nextLabel);
+    setText(card.nextTime, texts.nextTime);
     // Outside the running state the note keeps what it showed.
-    if (schedule !== null && status.status === "running") card.clockChangeNote.hidden = !clockChanged(status);
+    if (schedule !== null && status.status === "running") {
+      const hidden = !clockChanged(status);
+      if (card.clockChangeNote.hidden !== hidden) card.clockChangeNote.hidden = hidden;
+    }
 
-    card.zone.textContent = zoneLabel(deviceZone);
-    strip.soundLabel.textContent = soundLabel(current.sound, audio.ready, hhmm, format);
-    strip.soundButton.textContent = soundButtonLabel(current.sound, audio.ready);
-    wall.dim.textContent = dimLabel();
+    setText(card.zone, zoneLabel(deviceZone));
+    setText(strip.soundLabel, soundLabel(current.sound, audio.ready, hhmm, format));
+    setText(strip.soundButton, soundButtonLabel(current.sound, audio.ready));
+    setText(wall.dim, dimLabel());
   };
 
   update();

@@ -46,6 +46,11 @@ export function makeSelect(options: ReadonlyArray<readonly [value: string, label
   return select;
 }
 
+// Writes only a text that differs: an unchanged text costs no mutation, layout or repaint.
+export function setText(element: Node, text: string): void {
+  if (element.textContent !== text) element.textContent = text;
+}
+
 export function makeParagraph(text: string, className = "muted"): HTMLParagraphElement {
   return makeElement("p", className, text);
 }

@@ -150,8 +150,13 @@ function tick(frame: Frame): void {
     void store.followTimeZone(frame.zone);
   }
   host.tick(store.preferences, now, frame.zone);
-  frame.updater?.();
+  // A hidden page draws nothing; the visibility change brings the view up to date on return.
+  if (!pageHidden()) frame.updater?.();
   if (now >= frame.noticeExpiry) frame.layout.notice.hide();
+}
+
+function pageHidden(): boolean {
+  return document.visibilityState === "hidden";
 }
 
 // The page-wide events the frame answers.
@@ -186,7 +191,7 @@ function documentListeners(frame: Frame): Listeners {
   const { store, host } = frame;
   const onVisibility = (): void => {
     host.resetReminders();
-    frame.updater?.();
+    if (!pageHidden()) frame.updater?.();
     void store.externalChange();
     store.prune();
   };

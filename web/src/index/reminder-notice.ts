@@ -15,8 +15,9 @@ export function createReminderNotice(): ReminderNotice {
   element.setAttribute("aria-label", "Eating-window reminder");
   element.setAttribute("aria-live", "polite");
   element.setAttribute("aria-atomic", "true");
+  // Called at every tick: an already hidden notice is left untouched.
   const hide = (): void => {
-    element.hidden = true;
+    if (!element.hidden) element.hidden = true;
   };
   return {
     element,

@@ -180,6 +180,40 @@ describe("the per-second update", () => {
     assert.notEqual(dial(), second, "new format");
   });
 
+  // Every write to the page costs a layout and a repaint, so a second that changes no text
+  // must write nothing at all.
+  const quietSeconds: Array<[string, Schedule | null, string]> = [
+    ["running", schedule("09:00", "19:00"), "2026-06-01T12:00:05+02:00"],
+    ["on a clock-change day", schedule("01:00", "05:00"), "2026-03-29T04:00:05+02:00"],
+    ["paused", schedule("09:00", "19:00", false), "2026-06-01T12:00:05+02:00"],
+    ["without a schedule", null, "2026-06-01T12:00:05+02:00"],
+  ];
+  for (const [what, scheduleValue, now] of quietSeconds) {
+    test(`changes nothing in the page when no text changed: ${what}`, () => {
+      const fake = fakeClock(prefs(scheduleValue), at(now), berlin);
+      fake.audioReady = true;
+      const view = build(fake);
+      const observer = new window.MutationObserver(() => undefined);
+      observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+      fake.now += 1000;
+      shownUpdate();
+      const records = observer.takeRecords();
+      observer.disconnect();
+      assert.deepEqual(records.map((record) => `${record.type} ${(record.target as Element).className ?? ""}`), []);
+      assert.equal(view.isConnected, true);
+    });
+  }
+
+  test("writes the texts that changed", () => {
+    const fake = fakeClock(prefs(schedule("09:00", "19:00")), at("2026-06-01T18:58:59+02:00"), berlin);
+    const view = build(fake);
+    assert.equal(text(view, ".countdown"), "2m");
+    assert.equal(text(view, ".current-time"), `Now ${t("18:58")}`);
+    fake.now += 1000;
+    shownUpdate();
+    assert.equal(text(view, ".countdown"), "1m");
+    assert.equal(text(view, ".current-time"), `Now ${t("18:59")}`);
+  });
 });
 
 describe("sound", () => {

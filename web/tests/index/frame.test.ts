@@ -47,7 +47,14 @@ beforeEach(() => {
   deviceZone = "Asia/Tokyo";
 });
 
+// The document's visibility as the page reads it; the test window is always visible itself.
+function hidePage(hidden: boolean): void {
+  if (hidden) Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+  else Reflect.deleteProperty(document, "visibilityState");
+}
+
 afterEach(() => {
+  hidePage(false);
   dispose();
   document.body.className = "";
   for (const dialog of openDialogs()) dialog.remove();
@@ -236,6 +243,31 @@ describe("the one-second tick", () => {
     await mount(clockDocument({ lastKnownTimeZone: null }));
     clock.fire(1000);
     assert.equal(message().hidden, true);
+  });
+
+  test("of a hidden page keeps the reminders going but does no view work", async () => {
+    await mount();
+    views.updates.length = 0;
+    hidePage(true);
+    clock.fire(1000, start + 1000);
+    assert.deepEqual(record.calls, [`tick ${start + 1000} Asia/Tokyo`]);
+    assert.deepEqual(views.updates, []);
+    // Hiding updates nothing; coming back brings the view up to date at once.
+    document.dispatchEvent(new Event("visibilitychange"));
+    assert.deepEqual(views.updates, []);
+    hidePage(false);
+    document.dispatchEvent(new Event("visibilitychange"));
+    assert.deepEqual(views.updates, ["clock"]);
+  });
+
+  test("writes nothing to the frame when nothing changed", async () => {
+    await mount();
+    const observer = new window.MutationObserver(() => undefined);
+    observer.observe(root, { subtree: true, childList: true, characterData: true, attributes: true });
+    clock.fire(1000, start + 1000);
+    const records = observer.takeRecords();
+    observer.disconnect();
+    assert.deepEqual(records.map((record) => `${record.type} ${(record.target as Element).className}`), []);
   });
 
   test("stops both intervals when disposed", async () => {
