@@ -1,5 +1,5 @@
 // Times as the user reads them: the system's locale, with the hour cycle the user chose.
-import type { Display } from "../device-time";
+import { dateTimeFormat, type Display } from "../device-time";
 
 export type TimeFormat = Display["timeFormat"];
 
@@ -20,7 +20,7 @@ export function formatClockTime(time: string, format: TimeFormat): string {
 }
 
 export function formatInstantTime(instant: number, zone: string, format: TimeFormat): string {
-  return new Intl.DateTimeFormat(undefined, {
+  return dateTimeFormat(undefined, {
     timeZone: zone,
     hour: "numeric",
     minute: "2-digit",
@@ -30,7 +30,7 @@ export function formatInstantTime(instant: number, zone: string, format: TimeFor
 
 // The dial's hour labels: the hour alone, such as "3 PM" or "15".
 export function formatDialHour(hour: number, format: TimeFormat): string {
-  return new Intl.DateTimeFormat(undefined, { timeZone: "UTC", hour: "numeric", ...hourCycle(format) }).format(
+  return dateTimeFormat(undefined, { timeZone: "UTC", hour: "numeric", ...hourCycle(format) }).format(
     onFixedDay(hour, 0),
   );
 }
@@ -38,7 +38,7 @@ export function formatDialHour(hour: number, format: TimeFormat): string {
 // A zone the platform cannot format in (an unknown or empty name) must not break the clock.
 export function formattableZone(zone: string): string {
   try {
-    new Intl.DateTimeFormat(undefined, { timeZone: zone });
+    dateTimeFormat(undefined, { timeZone: zone });
     return zone;
   } catch {
     return "UTC";

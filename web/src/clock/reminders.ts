@@ -1,6 +1,6 @@
 // Which reminders a schedule has in the coming days, which of them fall into quiet hours, and
 // how they read.
-import type { Quiet } from "../device-time";
+import { dateTimeFormat, type Quiet } from "../device-time";
 import { sharedFacts } from "../shared";
 import type { Transition, TransitionKind } from "./occurrences";
 import { computeStatus } from "./status";
@@ -62,7 +62,7 @@ export function inQuietHours(time: string, quiet: Quiet | null): boolean {
 
 // The zone must be one the platform's date formatting accepts.
 export function zonedClockTime(instant: number, zone: string): string {
-  return new Intl.DateTimeFormat("en-GB", {
+  return dateTimeFormat("en-GB", {
     timeZone: zone,
     hour: "2-digit",
     minute: "2-digit",

@@ -26,3 +26,4 @@ export { defaultPreferences } from "./defaults";
 export { maxBackupLength, parseSettingsBackup, validateState } from "./validate";
 export type { BackupFailure, StateFailure } from "./validate";
 export { deviceTimeZone, storableTimeZone, withLastKnownTimeZone } from "./zone";
+export { dateTimeFormat } from "./formatters";
