@@ -11,6 +11,9 @@ packages=(
   libgtest-dev libgmock-dev googletest
   nodejs npm
   xvfb xauth dbus dbus-bin webkit2gtk-driver minisign dunst imagemagick fonts-noto-core
+  # The first face of each font stack, so none waits on font matching: Inter, and Liberation
+  # Serif where Georgia is missing.
+  fonts-inter fonts-liberation2
   sqlite3 xdotool librsvg2-bin
 )
 
