@@ -144,14 +144,15 @@ describe('the layout in the real window', () => {
         };
       }
       const dimmed = (colour) => colour.map((channel) => Math.round(channel * 0.65));
-      const { bright, dimmed: dark } = painting;
-      const expected = { page: [background, background], card };
-      const expectedDimmed = { page: [dimmed(background), dimmed(background)], card: dimmed(card) };
-      assert.ok(bright.page.every((colour, i) => near(colour, expected.page[i])) && near(bright.card, card), `${name}: ${JSON.stringify(bright)}`);
-      assert.ok(
-        dark.page.every((colour, i) => near(colour, expectedDimmed.page[i])) && near(dark.card, expectedDimmed.card),
-        `${name} dimmed: ${JSON.stringify(dark)}, expected ${JSON.stringify(expectedDimmed)}`,
-      );
+      for (const [state, page, cardColour] of [
+        ['bright', background, card],
+        ['dimmed', dimmed(background), dimmed(card)],
+      ]) {
+        const seen = painting[state];
+        const expected = { page: [page, page], card: cardColour };
+        const matches = seen.page.every((colour) => near(colour, page)) && near(seen.card, cardColour);
+        assert.ok(matches, `${name} ${state}: ${JSON.stringify(seen)}, expected ${JSON.stringify(expected)}`);
+      }
       await setBodyClass(app, 'clock-dim', false);
       await setBodyClass(app, 'wall-view', false);
     }
