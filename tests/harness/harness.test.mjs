@@ -2,9 +2,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 
 const harness = process.env.NIMBREL_HARNESS;
 if (!harness) throw new Error("NIMBREL_HARNESS must name the harness binary");
@@ -108,6 +108,32 @@ test("each argument reaches the decoder as the line wrote it", () => {
     assert.equal(answerFor(lines, "spaced").ok, true, JSON.stringify(answerFor(lines, "spaced")));
     assert.deepEqual(answerFor(lines, "read").value, { background: true, notifications: false, autostart: false });
   });
+});
+
+test("an autostart entry that cannot be read is turned off, not a lasting failure", () => {
+  for (const plant of [
+    (path) => mkdirSync(path),
+    (path) => writeFileSync(path, "\u0000 not a desktop entry [[["),
+  ]) {
+    withDataHome((env) => {
+      const entry = join(env.XDG_CONFIG_HOME, "autostart", "app.nimbrel.desktop.desktop");
+      mkdirSync(dirname(entry), { recursive: true });
+      plant(entry);
+      const options = { background: true, notifications: true, autostart: false };
+      const lines = session(
+        [
+          { cmd: "desktop_options", label: "before" },
+          { cmd: "set_desktop_options", args: { options }, label: "off" },
+          { cmd: "desktop_options", label: "after" },
+        ],
+        { env },
+      );
+      assert.equal(answerFor(lines, "before").value.autostart, true);
+      assert.deepEqual(answerFor(lines, "off"), { label: "off", ok: true, value: null });
+      assert.deepEqual(answerFor(lines, "after").value, options);
+      assert.equal(existsSync(entry), false);
+    });
+  }
 });
 
 test("desktop options survive a restart", () => {
