@@ -92,7 +92,7 @@ TEST_F(ClockStore, RefusedCommitsLeaveTheRowAsItWas) {
   const std::pair<std::string, std::string> refused[] = {
       {revision, invalid.dump()},                           // invalid document: no transaction at all
       {revision, document_ending_at(kNow + 1)},             // ends in the future
-      {"5" + revision.substr(1), clock_document().dump()},  // stale revision
+      {(revision[0] == '5' ? "6" : "5") + revision.substr(1), clock_document().dump()},  // stale revision
       {std::string(1000, 'a'), clock_document().dump()},
       {"reset-invalid-state", clock_document().dump()},  // the sentinel means nothing to a commit
   };
