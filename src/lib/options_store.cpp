@@ -3,6 +3,7 @@
 #include <string>
 
 #include "lib/options_json.hpp"
+#include "validation/clock_state.hpp"
 
 namespace nimbrel::lib {
 
@@ -15,7 +16,10 @@ Options read_stored_options(const StoreSlot& slot) {
   Statement select(*database, "SELECT data FROM desktop_options WHERE id=1");
   if (!select.ok()) return {};
   if (select.step() != Step::row || select.column_type(0) != SQLITE_TEXT) return {};
-  auto stored = read_options_text(select.column_text(0));
+  // Stored text is bounded before it is parsed, as the clock document is.
+  const std::string_view text = select.column_text(0);
+  if (text.size() > validation::kMaxClockDocumentBytes) return {};
+  auto stored = read_options_text(text);
   return stored ? *stored : Options{};
 }
 

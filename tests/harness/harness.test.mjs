@@ -2,16 +2,17 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
 
 const harness = process.env.NIMBREL_HARNESS;
 if (!harness) throw new Error("NIMBREL_HARNESS must name the harness binary");
 
-// Runs one process over the given calls and answers its output lines, parsed.
+// Runs one process over the given calls and answers its output lines, parsed. A call given as
+// a string is sent as that exact line.
 function session(calls, { env = {}, args = [] } = {}) {
-  const input = calls.map((call) => JSON.stringify(call)).join("\n") + "\n";
+  const input = calls.map((call) => (typeof call === "string" ? call : JSON.stringify(call))).join("\n") + "\n";
   const run = spawnSync(harness, args, { input, env: { ...process.env, ...env }, encoding: "utf8", timeout: 30000 });
   assert.equal(run.status, 0, run.stderr);
   return run.stdout.trim().split("\n").filter(Boolean).map((line) => JSON.parse(line));
@@ -70,6 +71,69 @@ test("undecodable arguments are refused with the framework's text", () => {
       "invalid args `options` for command `set_desktop_options`: command set_desktop_options missing required key options",
     );
   });
+});
+
+test("a line the harness cannot take is refused, and the process goes on", () => {
+  withDataHome((env) => {
+    const lines = session(
+      [
+        '{"cmd":"system_time_zone","window":5,"label":"window"}',
+        '{"cmd":"system_time_zone","origin":null,"label":"origin"}',
+        '{"cmd":"system_time_zone","label":"twice","label":"twice"}',
+        '{"cmd":"set_desktop_options","args":{"options":[true,true,false],"options":[true,true,false]},"label":"arg twice"}',
+        { cmd: "system_time_zone", label: "after" },
+      ],
+      { env },
+    );
+    for (const label of ["window", "origin", "twice", "arg twice"]) {
+      const answer = answerFor(lines, label);
+      assert.equal(answer.ok, false, label);
+      assert.match(answer.error, /^harness: /, label);
+    }
+    assert.deepEqual(answerFor(lines, "after"), { label: "after", ok: true, value: "Europe/Berlin" });
+  });
+});
+
+test("each argument reaches the decoder as the line wrote it", () => {
+  withDataHome((env) => {
+    const lines = session(
+      [
+        '{"cmd":"set_desktop_options","args":{"options":{"background":true,"background":false,"notifications":true,"autostart":false}},"label":"repeated"}',
+        '{"cmd":"set_desktop_options","args":{ "options" : [ true , false , false ] },"label":"spaced"}',
+        '{"cmd":"desktop_options","label":"read"}',
+      ],
+      { env },
+    );
+    assert.match(answerFor(lines, "repeated").error, /^invalid args `options` for command `set_desktop_options`: .*duplicate key/);
+    assert.equal(answerFor(lines, "spaced").ok, true, JSON.stringify(answerFor(lines, "spaced")));
+    assert.deepEqual(answerFor(lines, "read").value, { background: true, notifications: false, autostart: false });
+  });
+});
+
+test("an autostart entry that cannot be read is turned off, not a lasting failure", () => {
+  for (const plant of [
+    (path) => mkdirSync(path),
+    (path) => writeFileSync(path, "\u0000 not a desktop entry [[["),
+  ]) {
+    withDataHome((env) => {
+      const entry = join(env.XDG_CONFIG_HOME, "autostart", "app.nimbrel.desktop.desktop");
+      mkdirSync(dirname(entry), { recursive: true });
+      plant(entry);
+      const options = { background: true, notifications: true, autostart: false };
+      const lines = session(
+        [
+          { cmd: "desktop_options", label: "before" },
+          { cmd: "set_desktop_options", args: { options }, label: "off" },
+          { cmd: "desktop_options", label: "after" },
+        ],
+        { env },
+      );
+      assert.equal(answerFor(lines, "before").value.autostart, true);
+      assert.deepEqual(answerFor(lines, "off"), { label: "off", ok: true, value: null });
+      assert.deepEqual(answerFor(lines, "after").value, options);
+      assert.equal(existsSync(entry), false);
+    });
+  }
 });
 
 test("desktop options survive a restart", () => {

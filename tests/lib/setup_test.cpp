@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "common/shared_facts.hpp"
 #include "common/sqlite.hpp"
@@ -127,10 +129,12 @@ TEST_F(Setup, StoredOptionsSurviveARestartAndBadRowsStartWithAllOff) {
   EXPECT_TRUE(restored.notifications);
   EXPECT_FALSE(restored.autostart);
 
-  for (const char* bad : {R"({"background":true,"notifications":true})",
+  for (const std::string& bad : std::vector<std::string>{R"({"background":true,"notifications":true})",
                           R"({"background":true,"notifications":true,"autostart":true,"x":true})",
                           R"({"background":true,"background":true,"notifications":true,"autostart":true})",
-                          R"({"background":true,"notifications":true,"autostart":true}x)"}) {
+                          R"({"background":true,"notifications":true,"autostart":true}x)",
+                          // well-formed, but past the bound for stored text
+                          R"({"background":true,"notifications":true,"autostart":true})" + std::string(1'048'576, ' ')}) {
     store_options_row(bad);
     auto options = options_after_start();
     EXPECT_FALSE(options.background || options.notifications || options.autostart) << bad;

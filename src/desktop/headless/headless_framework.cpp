@@ -2,11 +2,14 @@
 
 #include <iostream>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "common/json_reader.hpp"
 #include "common/managed_state.hpp"
 #include "common/task_pool.hpp"
+#include "desktop/headless/raw_members.hpp"
 #include "desktop/xdg/autostart.hpp"
 #include "desktop/xdg/system.hpp"
 
@@ -183,27 +186,55 @@ common::Status HeadlessFramework::build(Context context) {
 
 void HeadlessFramework::handle_line(const std::string& line) {
   auto& out = ports_->out;
+  const auto refuse_line = [&out](const Json& label, const char* reason) {
+    out.write({{"label", label}, {"ok", false}, {"error", std::string("harness: ") + reason}});
+  };
   auto parsed = common::read_json(line);
   if (!parsed || !parsed->is_object() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string()) {
-    out.write({{"label", nullptr}, {"ok", false}, {"error", "harness: each line is {\"cmd\": …, \"args\": {…}}"}});
+    refuse_line(nullptr, "each line is {\"cmd\": …, \"args\": {…}}");
     return;
   }
   const Json& request = *parsed;
   const Json label = request.value("label", Json());
-  const std::string command = request["cmd"].get<std::string>();
-  const std::string window = request.value("window", std::string("main"));
-  const std::string origin = request.value("origin", std::string("nimbrel://localhost"));
+  const auto text_or = [&request](const char* key, const char* fallback) -> std::optional<std::string> {
+    const auto found = request.find(key);
+    if (found == request.end()) return fallback;
+    if (!found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+  };
+  const auto window = text_or("window", "main");
+  const auto origin = text_or("origin", "nimbrel://localhost");
+  if (!window || !origin) {
+    refuse_line(label, "`window` and `origin` are text");
+    return;
+  }
 
+  // Each argument reaches the decoders as the line wrote it. A page's arguments are a script
+  // object, whose names cannot repeat; a line's could, and is refused.
+  std::vector<std::pair<std::string, std::string>> members;
+  std::set<std::string> names;
+  bool repeated = false;
+  for (const auto& member : raw_members(line)) {
+    repeated = repeated || !names.insert(member.key).second;
+    if (member.key != "args" || !member.value.starts_with('{')) continue;
+    std::set<std::string> argument_names;
+    for (const auto& argument : raw_members(member.value)) {
+      repeated = repeated || !argument_names.insert(argument.key).second;
+      members.emplace_back(argument.key, std::string(argument.value));
+    }
+  }
+  if (repeated) {
+    refuse_line(label, "a key of the line or of its `args` is given twice");
+    return;
+  }
+
+  const std::string command = request["cmd"].get<std::string>();
   auto responder = std::make_shared<LineResponder>(out, label);
-  if (!command_admitted(*context_, command, window, origin)) {
+  if (!command_admitted(*context_, command, *window, *origin)) {
     responder->reject("command " + command + " not allowed");
     return;
   }
-  std::vector<std::pair<std::string, std::string>> members;
-  if (auto args = request.find("args"); args != request.end() && args->is_object()) {
-    for (const auto& [key, value] : args->items()) members.emplace_back(key, value.dump());
-  }
-  Invoke call{command, Arguments(std::move(members)), window, responder};
+  Invoke call{command, Arguments(std::move(members)), *window, responder};
   if (!registered().invoke || !registered().invoke(*ports_->app, call)) responder->reject("command " + command + " not found");
 }
 

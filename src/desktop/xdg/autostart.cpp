@@ -1,15 +1,19 @@
 #include "desktop/xdg/autostart.hpp"
 
 #include <glib.h>
+#include <sys/stat.h>
 
-#include <fstream>
+#include <cerrno>
 
+#include "common/atomic_file.hpp"
+#include "common/user_file.hpp"
 #include "desktop/xdg/system.hpp"
 
 namespace nimbrel::desktop::xdg {
 namespace {
 
 constexpr const char* kGroup = "Desktop Entry";
+constexpr std::size_t kMaxEntryBytes = 64 * 1024;  // ours is a few hundred bytes
 
 bool is_utf8_text(std::string_view text) {
   return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
@@ -32,12 +36,28 @@ std::string escape_string_value(std::string_view text) {
 
 common::Result<std::filesystem::path> running_executable() {
   std::error_code error;
-  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  auto link = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return common::fail("cannot resolve the running executable: " + error.message());
-  return path;
+  return program_on_disk(link.string());
 }
 
 }  // namespace
+
+common::Result<std::filesystem::path> program_on_disk(std::string_view link_text) {
+  const std::filesystem::path named(link_text);
+  // A program replaced on disk while running reads "<path> (deleted)"; whatever now sits at the
+  // path is the program the user has, if it is there at all.
+  constexpr std::string_view kDeleted = " (deleted)";
+  std::filesystem::path candidate = named;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(candidate, error) && link_text.ends_with(kDeleted)) {
+    candidate = std::filesystem::path(link_text.substr(0, link_text.size() - kDeleted.size()));
+  }
+  if (!std::filesystem::is_regular_file(candidate, error)) {
+    return common::fail("the running program is no longer on disk: " + named.string());
+  }
+  return candidate;
+}
 
 common::Result<std::string> exec_field(std::string_view path) {
   if (!is_utf8_text(path)) return common::fail("executable path is not UTF-8 text");
@@ -79,19 +99,22 @@ Result<std::filesystem::path> FreedesktopAutostart::entry_path() const {
 Result<bool> FreedesktopAutostart::is_enabled() {
   auto path = entry_path();
   if (!path) return common::fail(path.error());
-  GKeyFile* file = g_key_file_new();
-  GError* error = nullptr;
-  const bool loaded = g_key_file_load_from_file(file, path->c_str(), G_KEY_FILE_NONE, &error);
-  Result<bool> answer = false;
-  if (loaded) {
-    // An entry the session was told to skip ("Hidden=true") does not launch.
-    answer = !g_key_file_get_boolean(file, kGroup, "Hidden", nullptr);
-  } else if (!g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
-    answer = common::fail(std::string("cannot read autostart entry: ") + error->message);
+  struct stat info {};
+  if (::lstat(path->c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return common::fail("cannot inspect " + path->string());
   }
-  g_clear_error(&error);
+  // Something exists at the entry's name. When it cannot be read as an entry (a folder, a FIFO,
+  // broken text) it still counts as registered, so that turning the option off removes it
+  // rather than failing until the user repairs it by hand.
+  const auto text = common::read_user_file(*path, kMaxEntryBytes);
+  if (!text) return true;
+  GKeyFile* file = g_key_file_new();
+  const bool loaded = g_key_file_load_from_data(file, text->data(), text->size(), G_KEY_FILE_NONE, nullptr);
+  // An entry the session was told to skip ("Hidden=true") does not launch.
+  const bool enabled = !loaded || !g_key_file_get_boolean(file, kGroup, "Hidden", nullptr);
   g_key_file_free(file);
-  return answer;
+  return enabled;
 }
 
 Status FreedesktopAutostart::enable() {
@@ -104,23 +127,9 @@ Status FreedesktopAutostart::enable() {
   std::error_code error;
   std::filesystem::create_directories(path->parent_path(), error);
   if (error) return common::fail("cannot create " + path->parent_path().string() + ": " + error.message());
-  // Written beside the target and renamed over it, so a reader never sees half an entry.
-  const std::filesystem::path temporary = path->string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << *text;
-    out.close();
-    if (!out) {
-      std::filesystem::remove(temporary, error);
-      return common::fail("cannot write " + temporary.string());
-    }
-  }
-  std::filesystem::rename(temporary, *path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return common::fail("cannot install " + path->string() + ": " + error.message());
-  }
+  // Replaced in one step, so the session never reads half an entry.
+  auto written = common::write_file_atomically(*path, *text, 0644);
+  if (!written) return common::fail("cannot write " + path->string() + ": " + written.error());
   return {};
 }
 

@@ -20,6 +20,11 @@ struct AutostartEntry {
 // desktop-entry string rules; fails for text that is not UTF-8 or holds a NUL.
 common::Result<std::string> exec_field(std::string_view path);
 
+// The program an entry should start, from the text of /proc/self/exe: that path when it is a
+// regular file, else the path without the " (deleted)" a replaced program reads as, when a
+// program is there now; fails when there is none.
+common::Result<std::filesystem::path> program_on_disk(std::string_view link_text);
+
 // The text of the .desktop file.
 common::Result<std::string> autostart_entry_text(const AutostartEntry& entry);
 

@@ -2,8 +2,12 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "fakes/temp_dir.hpp"
 
@@ -96,9 +100,61 @@ TEST_F(AutostartEntryFile, DisableRemovesTheEntryAndToleratesItsAbsence) {
   EXPECT_TRUE(autostart_.disable());
 }
 
-TEST_F(AutostartEntryFile, AnUnreadableEntryIsAnError) {
-  std::filesystem::create_directories(entry());  // a folder where the file should be
-  EXPECT_FALSE(autostart_.is_enabled());
+// Nothing the entry's name holds keeps the user from turning the option off.
+TEST_F(AutostartEntryFile, AnUnreadableEntryCountsAsRegisteredAndCanBeRemoved) {
+  const auto make_folder = [this] { std::filesystem::create_directories(entry()); };
+  const auto make_garbage = [this] { std::ofstream(entry(), std::ios::binary) << "\xff\xfe not an entry [[\n"; };
+  const auto make_fifo = [this] { ASSERT_EQ(::mkfifo(entry().c_str(), 0600), 0); };
+  const auto make_dangling = [this] { std::filesystem::create_symlink("missing.desktop", entry()); };
+  const auto make_unreadable = [this] {
+    std::ofstream(entry()) << "[Desktop Entry]\n";
+    std::filesystem::permissions(entry(), std::filesystem::perms::none);
+  };
+  const std::pair<const char*, std::function<void()>> cases[] = {
+      {"a folder", make_folder},   {"text that is no entry", make_garbage},     {"a FIFO", make_fifo},
+      {"a dangling link", make_dangling}, {"a file without read permission", make_unreadable},
+  };
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    std::filesystem::create_directories(entry().parent_path());
+    make();
+    const auto registered = autostart_.is_enabled();
+    ASSERT_TRUE(registered);
+    EXPECT_TRUE(*registered);
+    ASSERT_TRUE(autostart_.disable());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(entry())));
+    EXPECT_FALSE(*autostart_.is_enabled());
+  }
+}
+
+// The entry used to be written through a fixed "<entry>.tmp" name that followed a planted link.
+TEST_F(AutostartEntryFile, EnableNeverWritesThroughAPlantedLink) {
+  std::filesystem::create_directories(entry().parent_path());
+  const auto victim = dir_.path() / "victim";
+  std::ofstream(victim) << "keep me";
+  std::filesystem::create_symlink(victim, entry().string() + ".tmp");
+  ASSERT_TRUE(autostart_.enable());
+  std::ifstream in(victim);
+  std::string kept;
+  std::getline(in, kept);
+  EXPECT_EQ(kept, "keep me");
+  EXPECT_TRUE(*autostart_.is_enabled());
+}
+
+TEST(ProgramOnDisk, FindsTheProgramOrRefuses) {
+  testing::TempDir dir;
+  const auto program = dir.path() / "nimbrel";
+  std::ofstream(program) << "binary";
+  std::filesystem::create_directory(dir.path() / "folder");
+  const auto found = [](const std::string& link) -> std::string {
+    auto path = program_on_disk(link);
+    return path ? path->string() : "refused";
+  };
+  EXPECT_EQ(found(program.string()), program.string());
+  EXPECT_EQ(found(program.string() + " (deleted)"), program.string());  // replaced by a newer one
+  EXPECT_EQ(found((dir.path() / "gone").string() + " (deleted)"), "refused");
+  EXPECT_EQ(found((dir.path() / "gone").string()), "refused");
+  EXPECT_EQ(found((dir.path() / "folder").string() + " (deleted)"), "refused");
 }
 
 }  // namespace
