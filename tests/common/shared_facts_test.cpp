@@ -14,7 +14,7 @@ namespace nimbrel::common {
 namespace {
 
 std::string repository_file(const char* relative) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "../.." / relative;
+  const auto path = std::filesystem::path(NIMBREL_SOURCE_DIR) / relative;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -15,7 +15,7 @@ namespace {
 
 // The one catalogue file of the repository, which the page bundles as well.
 std::string catalog_file_bytes() {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "../../web/src/research/evidence-catalog.json";
+  const auto path = std::filesystem::path(NIMBREL_SOURCE_DIR) / "web/src/research/evidence-catalog.json";
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
