@@ -7,6 +7,7 @@
 #include "lib/options_commands.hpp"
 #include "lib/shell_commands.hpp"
 #include "lib/state_commands.hpp"
+#include "private_logging/logging_request.hpp"
 #include "reminders/replace_reminders.hpp"
 
 namespace nimbrel::lib {
@@ -24,6 +25,7 @@ std::span<const desktop::CommandEntry> command_table() {
       desktop::CommandEntry{"set_desktop_options", desktop::Run::inline_call, set_desktop_options},
       desktop::CommandEntry{"system_time_zone", desktop::Run::inline_call, system_time_zone},
       desktop::CommandEntry{"open_publication", desktop::Run::inline_call, open_publication},
+      desktop::CommandEntry{"logging_request", desktop::Run::blocking, private_logging::logging_request},
   };
   return kCommands;
 }
