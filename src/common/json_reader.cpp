@@ -96,6 +96,10 @@ class StrictBuilder {
 
 template <class J>
 Result<J> read_as(std::string_view text, JsonReadOptions options) {
+  // The parser ends its input at a NUL byte and skips a leading byte-order mark: either would
+  // let bytes through that were never parsed as JSON.
+  if (text.find('\0') != std::string_view::npos) return fail("a NUL byte is not JSON");
+  if (text.starts_with("\xEF\xBB\xBF")) return fail("a byte-order mark is not JSON");
   StrictBuilder<J> builder(options);
   const bool parsed = J::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
                                    /*strict=*/true, /*ignore_comments=*/false);

@@ -43,6 +43,8 @@ StoreResult fetch_state(const Database& database) {
       return snapshot;
     case SQLITE_TEXT: {
       const std::string_view text = select.column_text(1);
+      // Never a document the page could have committed; parsing it would take seconds.
+      if (text.size() > validation::kMaxClockDocumentBytes) return common::fail(Code::invalid_data);
       if (!common::is_valid_utf8(text)) return common::fail(Code::failed);
       auto document = common::read_json(text);  // also refuses nesting deeper than 128 levels
       if (!document) return common::fail(Code::invalid_data);
