@@ -30,7 +30,9 @@ class StrictBuilder {
   bool key(typename J::string_t& name) {
     J& object = *stack_.back();
     if (object.contains(name)) {
-      if (options_.duplicates == DuplicateKeys::refuse) return refuse("duplicate key `" + std::string(name.begin(), name.end()) + "`");
+      const bool refused = options_.duplicates == DuplicateKeys::refuse ||
+                           (options_.duplicates == DuplicateKeys::refuse_top_level && stack_.size() == 1);
+      if (refused) return refuse("duplicate key `" + std::string(name.begin(), name.end()) + "`");
       object.erase(name);  // the repeated key keeps its last value
     }
     pending_key_ = std::move(name);

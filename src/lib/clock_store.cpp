@@ -89,7 +89,7 @@ std::string state_snapshot_text(const StateSnapshot& snapshot) {
 
 desktop::Answer answer_state(StoreResult outcome) {
   if (!outcome) return common::fail(outcome.error());
-  return desktop::JsonText{state_snapshot_text(*outcome)};
+  return desktop::json_text(state_snapshot_text(*outcome));
 }
 
 }  // namespace nimbrel::lib

@@ -29,6 +29,14 @@ TEST(JsonReader, DuplicateKeysKeepTheLastValueOrAreRefused) {
   EXPECT_NE(refused.error().find("duplicate key `a`"), std::string::npos);
   // The same key in two different objects is no duplicate.
   EXPECT_TRUE(read_json(R"([{"a":1},{"a":2}])", {.duplicates = DuplicateKeys::refuse}).ok());
+
+  // An envelope refuses its own repeated keys while the document inside keeps the last value.
+  const JsonReadOptions envelope{.duplicates = DuplicateKeys::refuse_top_level};
+  EXPECT_FALSE(read_json(R"({"op":"a","op":"b"})", envelope).ok());
+  auto inner = read_json(R"({"x":{"a":1,"a":2}})", envelope);
+  ASSERT_TRUE(inner.ok());
+  EXPECT_EQ(inner->dump(), R"({"x":{"a":2}})");
+  EXPECT_TRUE(read_json(R"(["op",{"a":1,"a":2}])", envelope).ok());
 }
 
 TEST(JsonReader, AcceptsOnlyJsonWhiteSpaceAroundTheValue) {

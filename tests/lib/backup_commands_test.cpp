@@ -87,7 +87,7 @@ TEST_F(BackupCommands, ACancelledDialogAnswersFalseOrNull) {
   auto fake = start();
   EXPECT_EQ(save(*fake, backup_text()).resolved, "false");
   EXPECT_EQ(call(*fake, "read_backup").resolved, "null");
-  EXPECT_TRUE(folder_names() == std::vector<std::string>{"clock.sqlite"});
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{"clock.sqlite", "logging"}));
 }
 
 TEST_F(BackupCommands, AFailedSaveLeavesTheExistingBackupWhole) {
@@ -100,13 +100,13 @@ TEST_F(BackupCommands, AFailedSaveLeavesTheExistingBackupWhole) {
     EXPECT_EQ(save(*fake, backup_text()).rejected, "failed");
   }
   EXPECT_EQ(file_bytes(target), "the previous backup");
-  EXPECT_EQ(folder_names(), (std::vector<std::string>{"backup.json", "clock.sqlite"}));
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{"backup.json", "clock.sqlite", "logging"}));
 
   fake->dialogs.save_answer = folder / "missing" / "backup.json";
   EXPECT_EQ(save(*fake, backup_text()).rejected, "failed");
   fake->dialogs.save_answer = folder;  // a folder cannot be replaced by a file
   EXPECT_EQ(save(*fake, backup_text()).rejected, "failed");
-  EXPECT_EQ(folder_names(), (std::vector<std::string>{"backup.json", "clock.sqlite"}));
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{"backup.json", "clock.sqlite", "logging"}));
 }
 
 TEST_F(BackupCommands, ReadAnswersAnyUtf8TextUpToTheLimit) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/files.hpp"
 #include "lib/clock_store_fixture.hpp"
 #include "reminders/state.hpp"
 #include "validation/clock_documents.hpp"
@@ -106,6 +107,34 @@ TEST_F(ClearState, EachFailureStopsAtItsStep) {
     EXPECT_EQ(fake->autostart.calls, c.autostart_calls);
     EXPECT_EQ(sql_value("SELECT data FROM state"), c.store_cleared ? "NULL" : clock_document().dump());
   }
+}
+
+TEST_F(ClearState, WhileEncryptedRecordsExistNothingChanges) {
+  auto fake = start();
+  const std::string revision = prepare(*fake);
+  auto tracker = [&](const common::Json& request) {
+    auto reply = call(*fake, "logging_request", {{"request", quoted(request.dump())}});
+    EXPECT_TRUE(reply.resolved) << reply.rejected.value_or("");
+    return common::Json::parse(reply.resolved.value_or("{}"));
+  };
+  const auto status = tracker({{"op", "status"}});
+  tracker({{"op", "enroll"}, {"expected", status["revision"]}, {"secret", "correct horse battery staple"},
+           {"consent", true}});
+
+  EXPECT_EQ(clear(*fake, revision).rejected, "logging-active");
+  EXPECT_FALSE(reminders_dropped(*fake));
+  EXPECT_TRUE(fake->autostart.calls.empty());
+  EXPECT_TRUE(document_kept());
+  EXPECT_TRUE(flags_on(*fake));
+}
+
+TEST_F(ClearState, AVaultThatCannotBeReadAnswersFailedAndChangesNothing) {
+  testing::put_file(folder, "not a folder");  // neither database can open
+  auto fake = start();
+  fake->autostart.enabled = true;
+  EXPECT_EQ(clear(*fake, "empty").rejected, "failed");
+  EXPECT_TRUE(fake->autostart.calls.empty());
+  EXPECT_TRUE(fake->autostart.enabled);
 }
 
 TEST_F(ClearState, WithoutAStringRevisionNothingChanges) {

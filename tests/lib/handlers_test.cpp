@@ -6,6 +6,7 @@
 #include "desktop_updates/state.hpp"
 #include "shell_app.hpp"
 #include "lib/state.hpp"
+#include "logging_service/private_logging.hpp"
 
 namespace nimbrel::lib {
 namespace {
@@ -24,6 +25,7 @@ class Handlers : public ::testing::Test {
     updates = std::make_shared<desktop_updates::State>(std::string(common::facts::kVersion));
     fake.app.states.manage(state);
     fake.app.states.manage(updates);
+    fake.app.states.manage(tracker);
   }
 
   void set_phase(desktop_updates::Phase phase) { (*updates->fields.lock())->snapshot.phase = phase; }
@@ -37,6 +39,9 @@ class Handlers : public ::testing::Test {
   ShellApp fake;
   std::shared_ptr<State> state;
   std::shared_ptr<desktop_updates::State> updates;
+  // An unavailable tracker: its generation still shows each lock event.
+  std::shared_ptr<logging_service::PrivateLogging> tracker =
+      std::make_shared<logging_service::PrivateLogging>(std::nullopt);
 };
 
 TEST_F(Handlers, CloseWithBackgroundOffExitsWithStatusZero) {
@@ -118,6 +123,28 @@ TEST_F(Handlers, PageLoadInMainResetsTheUpdateUnlessInstalling) {
   set_phase(desktop_updates::Phase::installing);
   on_page_load(fake.app, "main", desktop::PageLoadEvent::started);
   EXPECT_EQ((*updates->fields.lock())->snapshot.phase, desktop_updates::Phase::installing);
+}
+
+TEST_F(Handlers, APageLoadInMainAndEveryCloseOrDestructionLockTheTracker) {
+  on_page_load(fake.app, "other", desktop::PageLoadEvent::started);
+  on_page_load(fake.app, "main", desktop::PageLoadEvent::finished);
+  EXPECT_EQ(tracker->generation.load(), 0u);
+  on_page_load(fake.app, "main", desktop::PageLoadEvent::started);  // a reload
+  EXPECT_EQ(tracker->generation.load(), 1u);
+  ASSERT_EQ(fake.events.sent.size(), 1u);
+  EXPECT_EQ(fake.events.sent[0].event, "logging-invalidated");
+
+  set_phase(desktop_updates::Phase::installing);
+  close_main();
+  EXPECT_EQ(tracker->generation.load(), 1u);  // the refused close locks nothing
+  set_phase(desktop_updates::Phase::idle);
+  close_main();
+  EXPECT_EQ(tracker->generation.load(), 2u);
+  RecordingClose ignored;
+  on_window_event(fake.app, "main", desktop::WindowEvent::destroyed, ignored);
+  EXPECT_EQ(tracker->generation.load(), 3u);
+  on_window_event(fake.app, "main", desktop::WindowEvent::other, ignored);
+  EXPECT_EQ(tracker->generation.load(), 3u);
 }
 
 }  // namespace

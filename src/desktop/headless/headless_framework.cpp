@@ -135,7 +135,7 @@ class LineResponder final : public Responder {
   LineResponder(LineWriter& out, Json label) : out_(out), label_(std::move(label)) {}
   void resolve(JsonText value) override {
     auto parsed = common::read_json(value.text);
-    out_.write({{"label", label_}, {"ok", true}, {"value", parsed ? *parsed : Json(value.text)}});
+    out_.write({{"label", label_}, {"ok", true}, {"value", parsed ? *parsed : Json(std::string(value.text.begin(), value.text.end()))}});
   }
   void reject(std::string text) override { out_.write({{"label", label_}, {"ok", false}, {"error", text}}); }
 
@@ -211,7 +211,7 @@ void HeadlessFramework::handle_line(const std::string& line) {
 
   // Each argument reaches the decoders as the line wrote it. A page's arguments are a script
   // object, whose names cannot repeat; a line's could, and is refused.
-  std::vector<std::pair<std::string, std::string>> members;
+  ArgumentMembers members;
   std::set<std::string> names;
   bool repeated = false;
   for (const auto& member : raw_members(line)) {
@@ -220,7 +220,7 @@ void HeadlessFramework::handle_line(const std::string& line) {
     std::set<std::string> argument_names;
     for (const auto& argument : raw_members(member.value)) {
       repeated = repeated || !argument_names.insert(argument.key).second;
-      members.emplace_back(argument.key, std::string(argument.value));
+      members.emplace_back(argument.key, common::SecureString(argument.value));
     }
   }
   if (repeated) {
@@ -238,19 +238,21 @@ void HeadlessFramework::handle_line(const std::string& line) {
   if (!registered().invoke || !registered().invoke(*ports_->app, call)) responder->reject("command " + command + " not found");
 }
 
+int HeadlessFramework::finish(int status) {
+  ports_->tasks.drain();
+  if (registered().exit) registered().exit(*ports_->app);
+  return status;
+}
+
 int HeadlessFramework::run_event_loop() {
   if (registered().page_load) registered().page_load(*ports_->app, "main", PageLoadEvent::started);
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     handle_line(line);
-    if (auto status = ports_->lifecycle.exit_status()) {
-      ports_->tasks.drain();
-      return *status;
-    }
+    if (auto status = ports_->lifecycle.exit_status()) return finish(*status);
   }
-  ports_->tasks.drain();
-  return 0;
+  return finish(0);
 }
 
 common::Result<HeadlessOptions> parse_headless_options(int argc, char** argv) {
