@@ -87,7 +87,7 @@ export function readAllSheets(): Sheet[] {
   return readdirSync(stylesFolder)
     .filter((file) => file.endsWith(".css"))
     .sort()
-    .map(readSheet);
+    .map((file) => readSheet(file));
 }
 
 // The sheets a lazily loaded module brings along, named by their path below src/.
