@@ -10,12 +10,15 @@
 
 namespace nimbrel::common {
 
-// Writes the bytes to a new file ".nimbrel-<uuid>" in the target's folder (created with `mode`
-// less the process's umask, like any file the user saves), flushes it
-// to the device, renames it over the target in one step and flushes the folder. Any failure
-// before the rename removes the temporary file and leaves an existing target untouched; a
-// failure to flush the folder after the rename is still reported, though the target then
-// already holds the new bytes. The error is a short reason.
-Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes, mode_t mode = 0666);
+// Writes the bytes to a new file ".nimbrel-<uuid>" beside the file the target names, flushes it
+// to the device, renames it over that file in one step and flushes the folder. A symbolic link
+// is followed: the file it names is replaced and the link stays. An existing file keeps its
+// permission bits; a new one gets `new_mode` less the process's umask (0600 by default: what
+// the backend saves for a user holds personal data). A target that exists and is not a regular
+// file (a folder, FIFO, socket or device) is refused. Any failure before the rename removes the
+// temporary file and leaves an existing target untouched; a failure to flush the folder after
+// the rename is still reported, though the target then already holds the new bytes. The error
+// is a short reason.
+Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes, mode_t new_mode = 0600);
 
 }  // namespace nimbrel::common

@@ -30,7 +30,9 @@ class StrictBuilder {
   bool key(typename J::string_t& name) {
     J& object = *stack_.back();
     if (object.contains(name)) {
-      if (options_.duplicates == DuplicateKeys::refuse) return refuse("duplicate key `" + std::string(name.begin(), name.end()) + "`");
+      const bool refused = options_.duplicates == DuplicateKeys::refuse ||
+                           (options_.duplicates == DuplicateKeys::refuse_top_level && stack_.size() == 1);
+      if (refused) return refuse("duplicate key `" + std::string(name.begin(), name.end()) + "`");
       object.erase(name);  // the repeated key keeps its last value
     }
     pending_key_ = std::move(name);
@@ -94,6 +96,10 @@ class StrictBuilder {
 
 template <class J>
 Result<J> read_as(std::string_view text, JsonReadOptions options) {
+  // The parser ends its input at a NUL byte and skips a leading byte-order mark: either would
+  // let bytes through that were never parsed as JSON.
+  if (text.find('\0') != std::string_view::npos) return fail("a NUL byte is not JSON");
+  if (text.starts_with("\xEF\xBB\xBF")) return fail("a byte-order mark is not JSON");
   StrictBuilder<J> builder(options);
   const bool parsed = J::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
                                    /*strict=*/true, /*ignore_comments=*/false);

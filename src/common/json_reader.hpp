@@ -15,7 +15,9 @@ namespace nimbrel::common {
 
 using Json = nlohmann::json;
 
-enum class DuplicateKeys { keep_last, refuse };
+// `refuse_top_level` refuses a key repeated in the outermost object only; deeper objects keep the
+// last value (a request envelope around a document).
+enum class DuplicateKeys { keep_last, refuse, refuse_top_level };
 
 struct JsonReadOptions {
   DuplicateKeys duplicates = DuplicateKeys::keep_last;

@@ -27,6 +27,10 @@ Decoded<common::Json> json_arg(const Invoke& call, std::string_view key,
 // A JSON string argument.
 Decoded<std::string> string_arg(const Invoke& call, std::string_view key);
 
+// A JSON string argument that carries a secret (passphrases, requests holding them): parsed and
+// kept in wiped memory.
+Decoded<common::SecureString> secret_string_arg(const Invoke& call, std::string_view key);
+
 // A typed argument; duplicate keys are refused for typed documents.
 template <class T>
 Decoded<T> decoded_arg(const Invoke& call, std::string_view key, const JsonDecoder<T>& decode) {

@@ -44,6 +44,9 @@ using InvokeHandler = std::function<bool(App&, Invoke&)>;
 using SetupHook = std::function<common::Status(App&)>;
 using PageLoadHandler = std::function<void(App&, std::string_view webview_label, PageLoadEvent)>;
 using WindowEventHandler = std::function<void(App&, std::string_view window_label, WindowEvent, CloseRequest&)>;
+// Called on the main thread once the event loop has returned, before the process ends: stops the
+// application's own threads.
+using ExitHook = std::function<void(App&)>;
 
 // What start-up registers on the builder, in registration order.
 struct Registrations {
@@ -52,6 +55,7 @@ struct Registrations {
   SetupHook setup;
   PageLoadHandler page_load;
   WindowEventHandler window_event;
+  ExitHook exit;
 };
 
 class Framework {
@@ -67,10 +71,12 @@ class Framework {
   void set_setup_hook(SetupHook hook) { registered_.setup = std::move(hook); }
   void set_page_load_handler(PageLoadHandler handler) { registered_.page_load = std::move(handler); }
   void set_window_event_handler(WindowEventHandler handler) { registered_.window_event = std::move(handler); }
+  void set_exit_hook(ExitHook hook) { registered_.exit = std::move(hook); }
 
   // Creates window "main" from the context and runs the setup hook; the error carries a text.
   virtual common::Status build(Context context) = 0;
-  // Runs the event loop on the calling (main) thread and answers its exit status.
+  // Runs the event loop on the calling (main) thread, then the exit hook, and answers the loop's
+  // exit status.
   virtual int run_event_loop() = 0;
 
   const Registrations& registered() const { return registered_; }

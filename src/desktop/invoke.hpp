@@ -8,18 +8,21 @@
 #include <vector>
 
 #include "common/json_reader.hpp"
+#include "common/secure_memory.hpp"
 
 namespace nimbrel::desktop {
 
 using common::Json;
 
 // A JSON value already written as text, so that answers with a declared key order (snapshots,
-// options) keep it; documents are written with their keys in ascending order.
+// options) keep it; documents are written with their keys in ascending order. Answers may carry
+// decrypted records, so the text lives in wiped memory up to the desktop layer's hand-over.
 struct JsonText {
-  std::string text;
+  common::SecureString text;
 };
 
-inline JsonText to_json_text(const Json& value) { return {value.dump()}; }
+inline JsonText json_text(std::string_view text) { return {common::SecureString(text)}; }
+inline JsonText to_json_text(const Json& value) { return json_text(value.dump()); }
 
 // Answers one call exactly once; implementations may be called from any thread.
 class Responder {
@@ -30,11 +33,18 @@ class Responder {
 };
 
 // The call's named arguments, each kept as the JSON text the page sent, so that every decoder
-// reads its own argument strictly (duplicate keys, depth) with the one JSON reader.
+// reads its own argument strictly (duplicate keys, depth) with the one JSON reader. The texts may
+// carry passphrases, so they live in wiped memory.
+using ArgumentMembers = std::vector<std::pair<std::string, common::SecureString>>;
+
 class Arguments {
  public:
   Arguments() = default;
-  explicit Arguments(std::vector<std::pair<std::string, std::string>> members) : members_(std::move(members)) {}
+  explicit Arguments(ArgumentMembers members) : members_(std::move(members)) {}
+  // For texts that carry no secret (tests).
+  explicit Arguments(const std::vector<std::pair<std::string, std::string>>& members) {
+    for (const auto& [name, text] : members) members_.emplace_back(name, common::SecureString(text));
+  }
 
   std::optional<std::string_view> find(std::string_view key) const {
     for (const auto& [name, text] : members_) {
@@ -44,7 +54,7 @@ class Arguments {
   }
 
  private:
-  std::vector<std::pair<std::string, std::string>> members_;
+  ArgumentMembers members_;
 };
 
 struct Invoke {

@@ -10,8 +10,8 @@ namespace nimbrel::lib {
 desktop::Answer save_backup(desktop::App& app, const desktop::Invoke& call);
 
 // Asks for a backup file and answers its text unchecked (the page checks it), null when
-// cancelled, "failed" when it cannot be opened, "invalid-data" when it cannot be read, is larger
-// than a backup may be or is not UTF-8.
+// cancelled, "failed" when it cannot be opened, "invalid-data" when it is not a regular file,
+// cannot be read, is larger than a backup may be or is not UTF-8.
 desktop::Answer read_backup(desktop::App& app, const desktop::Invoke& call);
 
 }  // namespace nimbrel::lib

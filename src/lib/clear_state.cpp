@@ -2,6 +2,8 @@
 
 #include "desktop/arguments.hpp"
 #include "lib/clock_store.hpp"
+#include "logging_service/private_logging.hpp"
+#include "logging_service/vault_database.hpp"
 #include "reminders/state.hpp"
 
 namespace nimbrel::lib {
@@ -14,8 +16,16 @@ desktop::Answer clear_state(desktop::App& app, const desktop::Invoke& call) {
   auto expected = desktop::string_arg(call, "expected");
   if (!expected) return common::fail(expected.error());
 
-  // The check that no encrypted tracker records are enrolled ("logging-active"), made under the
-  // tracker's lock held to the end, comes with the tracker.
+  // Nothing changes while encrypted tracker records exist, nor when the vault cannot be read. The
+  // tracker's lock is held to the end, so no enrollment can slip in between.
+  auto tracker = app.states.get<logging_service::PrivateLogging>();
+  if (!tracker) return common::fail(common::Code::failed);
+  auto vault = tracker->state.lock();
+  if (!vault || !**vault) return common::fail(common::Code::failed);
+  auto meta = logging_service::read_vault_meta((***vault).database);
+  if (!meta) return common::fail(common::Code::failed);
+  if (meta->sealed) return common::fail(common::Code::logging_active);
+
   {
     auto schedule = (*pending)->schedule.lock();
     if (!schedule) return common::fail(common::Code::failed);

@@ -43,6 +43,8 @@ StoreResult fetch_state(const Database& database) {
       return snapshot;
     case SQLITE_TEXT: {
       const std::string_view text = select.column_text(1);
+      // Never a document the page could have committed; parsing it would take seconds.
+      if (text.size() > validation::kMaxClockDocumentBytes) return common::fail(Code::invalid_data);
       if (!common::is_valid_utf8(text)) return common::fail(Code::failed);
       auto document = common::read_json(text);  // also refuses nesting deeper than 128 levels
       if (!document) return common::fail(Code::invalid_data);
@@ -87,7 +89,7 @@ std::string state_snapshot_text(const StateSnapshot& snapshot) {
 
 desktop::Answer answer_state(StoreResult outcome) {
   if (!outcome) return common::fail(outcome.error());
-  return desktop::JsonText{state_snapshot_text(*outcome)};
+  return desktop::json_text(state_snapshot_text(*outcome));
 }
 
 }  // namespace nimbrel::lib

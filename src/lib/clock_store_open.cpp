@@ -1,5 +1,4 @@
-#include <system_error>
-
+#include "common/private_files.hpp"
 #include "lib/clock_store.hpp"
 
 namespace nimbrel::lib {
@@ -18,11 +17,11 @@ constexpr const char* kSchema =
 
 StoreSlot open_clock_store(const std::optional<std::filesystem::path>& data_dir) {
   if (!data_dir) return Code::unavailable;
-  std::error_code error;
-  std::filesystem::create_directories(*data_dir, error);
-  if (error) return Code::unavailable;
+  // Owner-only, and narrowed again when an earlier run left them readable by others.
+  const auto file = *data_dir / "clock.sqlite";
+  if (!common::prepare_private_folder(*data_dir) || !common::prepare_private_file(file)) return Code::unavailable;
 
-  auto opened = common::sqlite::open_database(*data_dir / "clock.sqlite");
+  auto opened = common::sqlite::open_database(file);
   if (opened.error == common::sqlite::OpenError::cannot_open) return Code::unavailable;
   if (opened.error) return Code::failed;
   const common::sqlite::Database& database = opened.database;

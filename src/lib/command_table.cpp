@@ -7,6 +7,10 @@
 #include "lib/options_commands.hpp"
 #include "lib/shell_commands.hpp"
 #include "lib/state_commands.hpp"
+#include "private_logging/backup_files.hpp"
+#include "private_logging/convert_legacy.hpp"
+#include "private_logging/logging_request.hpp"
+#include "private_logging/share_card_command.hpp"
 #include "reminders/replace_reminders.hpp"
 
 namespace nimbrel::lib {
@@ -24,6 +28,11 @@ std::span<const desktop::CommandEntry> command_table() {
       desktop::CommandEntry{"set_desktop_options", desktop::Run::inline_call, set_desktop_options},
       desktop::CommandEntry{"system_time_zone", desktop::Run::inline_call, system_time_zone},
       desktop::CommandEntry{"open_publication", desktop::Run::inline_call, open_publication},
+      desktop::CommandEntry{"logging_request", desktop::Run::blocking, private_logging::logging_request},
+      desktop::CommandEntry{"logging_read_backup", desktop::Run::blocking, private_logging::logging_read_backup},
+      desktop::CommandEntry{"logging_save_backup", desktop::Run::blocking, private_logging::logging_save_backup},
+      desktop::CommandEntry{"logging_convert_legacy", desktop::Run::blocking, private_logging::logging_convert_legacy},
+      desktop::CommandEntry{"logging_share_card", desktop::Run::blocking, private_logging::logging_share_card},
   };
   return kCommands;
 }

@@ -3,6 +3,7 @@
 #include "desktop_updates/state.hpp"
 #include "lib/shell_commands.hpp"
 #include "lib/state.hpp"
+#include "private_logging/invalidate.hpp"
 
 namespace nimbrel::lib {
 namespace {
@@ -21,11 +22,16 @@ bool background_on(desktop::App& app) {
 
 void on_window_event(desktop::App& app, std::string_view window_label, desktop::WindowEvent event,
                      desktop::CloseRequest& close) {
+  if (event == desktop::WindowEvent::destroyed) {
+    private_logging::invalidate_private_logging(app);
+    return;
+  }
   if (event != desktop::WindowEvent::close_requested) return;
   if (update_installing(app)) {
     close.prevent();
     return;
   }
+  private_logging::invalidate_private_logging(app);
   if (background_on(app)) {
     close.prevent();
     if (auto window = app.windows.find(window_label)) window->post_hide();
@@ -41,6 +47,7 @@ void on_page_load(desktop::App& app, std::string_view webview_label, desktop::Pa
       if ((*fields)->snapshot.phase != desktop_updates::Phase::installing) desktop_updates::reset_update(**fields);
     }
   }
+  private_logging::invalidate_private_logging(app);
 }
 
 void on_tray_menu_event(desktop::App& app, std::string_view item_id) {

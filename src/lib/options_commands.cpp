@@ -20,7 +20,7 @@ desktop::Answer desktop_options(desktop::App& app, const desktop::Invoke& call) 
   auto registered = app.autostart.is_enabled();
   if (!registered) return common::fail(common::Code::failed);
   options.autostart = *registered;
-  return desktop::JsonText{options_to_json(options)};
+  return desktop::json_text(options_to_json(options));
 }
 
 desktop::Answer set_desktop_options(desktop::App& app, const desktop::Invoke& call) {

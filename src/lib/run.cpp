@@ -14,6 +14,7 @@
 #include "lib/handlers.hpp"
 #include "lib/navigation.hpp"
 #include "lib/setup.hpp"
+#include "lib/tracker_setup.hpp"
 
 namespace nimbrel::lib {
 namespace {
@@ -62,6 +63,7 @@ void configure(desktop::Framework& framework, const desktop::AssetOrigins& origi
   framework.set_setup_hook(setup);
   framework.set_page_load_handler(on_page_load);
   framework.set_window_event_handler(on_window_event);
+  framework.set_exit_hook(stop_tracker_guards);
 }
 
 void run(desktop::Framework& framework) {

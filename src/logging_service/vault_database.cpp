@@ -1,12 +1,8 @@
 #include "logging_service/vault_database.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <system_error>
 
+#include "common/private_files.hpp"
 #include "logging_service/vault_token.hpp"
 
 namespace nimbrel::logging_service {
@@ -21,21 +17,6 @@ namespace {
 constexpr char kCreateSchema[] =
     "CREATE TABLE record_vault(id INTEGER PRIMARY KEY CHECK(id=1), format INTEGER NOT NULL, revision TEXT NOT NULL, "
     "epoch TEXT NOT NULL, salt BLOB, nonce BLOB, ciphertext BLOB); PRAGMA user_version=1;";
-
-// Creates the folder with its parents and leaves it owner-only, also when it already existed.
-bool prepare_folder(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  return !error && ::chmod(folder.c_str(), 0700) == 0;
-}
-
-// Creates the file owner-only before SQLite sees it, and narrows an existing file's mode.
-bool prepare_file(const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool narrowed = ::fchmod(fd, 0600) == 0;
-  return ::close(fd) == 0 && narrowed;
-}
 
 Result<void, Code> create_schema(const sqlite::Database& db, const common::crypto::RandomSource& random) {
   sqlite::Transaction transaction(db);  // rolls back on every early return
@@ -69,7 +50,7 @@ Result<sqlite::Database, Code> open_vault_database(const std::filesystem::path& 
                                                    const common::crypto::RandomSource& random) {
   const std::filesystem::path folder = app_data_dir / "logging";
   const std::filesystem::path file = folder / "records.sqlite";
-  if (!prepare_folder(folder) || !prepare_file(file)) return fail(Code::failed);
+  if (!common::prepare_private_folder(folder) || !common::prepare_private_file(file)) return fail(Code::failed);
 
   auto opened = sqlite::open_database(file);
   if (opened.error) return fail(Code::failed);

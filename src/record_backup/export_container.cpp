@@ -55,12 +55,17 @@ common::Result<std::vector<unsigned char>, Code> decode_log_export(std::string_v
   if (base64_text.size() > kMaxBase64Chars) return fail(Code::invalid_data);
   auto bytes = crypto::base64_decode_strict(base64_text);
   if (!bytes) return fail(Code::invalid_data);
-  if (bytes->size() < kMinContainerBytes || bytes->size() > kMaxContainerBytes) return fail(Code::invalid_data);
-  if (!std::equal(kExportMagic.begin(), kExportMagic.end(), bytes->begin())) return fail(Code::invalid_data);
-  const std::uint8_t version = (*bytes)[9];
-  const bool known = (*bytes)[8] == 0x01 && (*bytes)[10] == 0x01 && (version == 2 || version == 3);
-  if (!known) return fail(Code::protected_version);
+  if (auto checked = check_export_container(*bytes); !checked) return fail(checked.error());
   return std::move(bytes).value();
+}
+
+common::Result<void, Code> check_export_container(std::span<const unsigned char> bytes) {
+  if (bytes.size() < kMinContainerBytes || bytes.size() > kMaxContainerBytes) return fail(Code::invalid_data);
+  if (!std::equal(kExportMagic.begin(), kExportMagic.end(), bytes.begin())) return fail(Code::invalid_data);
+  const std::uint8_t version = bytes[9];
+  const bool known = bytes[8] == 0x01 && bytes[10] == 0x01 && (version == 2 || version == 3);
+  if (!known) return fail(Code::protected_version);
+  return {};
 }
 
 }  // namespace nimbrel::record_backup

@@ -34,6 +34,9 @@ common::Result<std::string, common::Code> encrypt_log_export(const common::Secre
 // order so that only a container with the right magic can be of a newer version.
 common::Result<std::vector<unsigned char>, common::Code> decode_log_export(std::string_view base64_text);
 
+// The size and header checks of `decode_log_export` on bytes read from a file.
+common::Result<void, common::Code> check_export_container(std::span<const unsigned char> bytes);
+
 // Opens a decoded container: a valid version-3 document, or invalid_data, failed,
 // authentication or protected_version.
 common::Result<common::SecretJson, common::Code> open_log_export(std::span<const unsigned char> container,

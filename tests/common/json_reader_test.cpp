@@ -29,6 +29,14 @@ TEST(JsonReader, DuplicateKeysKeepTheLastValueOrAreRefused) {
   EXPECT_NE(refused.error().find("duplicate key `a`"), std::string::npos);
   // The same key in two different objects is no duplicate.
   EXPECT_TRUE(read_json(R"([{"a":1},{"a":2}])", {.duplicates = DuplicateKeys::refuse}).ok());
+
+  // An envelope refuses its own repeated keys while the document inside keeps the last value.
+  const JsonReadOptions envelope{.duplicates = DuplicateKeys::refuse_top_level};
+  EXPECT_FALSE(read_json(R"({"op":"a","op":"b"})", envelope).ok());
+  auto inner = read_json(R"({"x":{"a":1,"a":2}})", envelope);
+  ASSERT_TRUE(inner.ok());
+  EXPECT_EQ(inner->dump(), R"({"x":{"a":2}})");
+  EXPECT_TRUE(read_json(R"(["op",{"a":1,"a":2}])", envelope).ok());
 }
 
 TEST(JsonReader, AcceptsOnlyJsonWhiteSpaceAroundTheValue) {
@@ -45,6 +53,12 @@ TEST(JsonReader, AcceptsOnlyJsonWhiteSpaceAroundTheValue) {
       {"/* c */ 1", false},
       {"\"\xC3\x28\"", false},  // invalid UTF-8 inside a string
       {"\"caf\xC3\xA9\"", true},
+      {std::string("{\"a\":true}\0garbage", 18), false},  // the parser took a NUL as the end
+      {std::string("{\"a\":true}\0", 11), false},
+      {std::string("\0{}", 3), false},
+      {std::string("\"a\0\"", 4), false},
+      {"\xEF\xBB\xBF{\"a\":true}", false},  // a byte-order mark, which the parser skipped
+      {"\"\xEF\xBB\xBF\"", true},             // the same bytes inside a string are text
   };
   for (const auto& c : cases) EXPECT_EQ(read_json(c.text).ok(), c.ok) << c.text;
 }
@@ -73,6 +87,7 @@ TEST(SecretJsonTest, ReadsWithTheSameRulesAndWritesAscendingKeys) {
   EXPECT_FALSE(read_secret_json(R"({"a":1,"a":2})", {DuplicateKeys::refuse}));
   EXPECT_FALSE(read_secret_json(std::string(200, '[') + std::string(200, ']')));
   EXPECT_FALSE(read_secret_json("{} x"));
+  EXPECT_FALSE(read_secret_json(std::string("{}\0x", 4)));
 }
 
 }  // namespace

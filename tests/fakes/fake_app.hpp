@@ -187,7 +187,7 @@ struct RecordingResponder : desktop::Responder {
   void resolve(desktop::JsonText value) override {
     std::lock_guard lock(mutex);
     resolved = Json::parse(value.text);
-    resolved_text = std::move(value.text);
+    resolved_text.assign(value.text.begin(), value.text.end());
     ++answers;
   }
   void reject(std::string text) override {
@@ -219,8 +219,8 @@ struct FakeApp {
 
 // A call with its arguments given as JSON values (each kept as its own text).
 inline desktop::Invoke make_call(std::string command, const Json& args = Json::object(), std::string label = "main") {
-  std::vector<std::pair<std::string, std::string>> members;
-  for (const auto& [key, value] : args.items()) members.emplace_back(key, value.dump());
+  desktop::ArgumentMembers members;
+  for (const auto& [key, value] : args.items()) members.emplace_back(key, common::SecureString(value.dump()));
   return desktop::Invoke{std::move(command), desktop::Arguments(std::move(members)), std::move(label),
                          std::make_shared<RecordingResponder>()};
 }

@@ -1,6 +1,7 @@
 #include "lib/backup_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -86,7 +87,7 @@ TEST_F(BackupCommands, ACancelledDialogAnswersFalseOrNull) {
   auto fake = start();
   EXPECT_EQ(save(*fake, backup_text()).resolved, "false");
   EXPECT_EQ(call(*fake, "read_backup").resolved, "null");
-  EXPECT_TRUE(folder_names() == std::vector<std::string>{"clock.sqlite"});
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{"clock.sqlite", "logging"}));
 }
 
 TEST_F(BackupCommands, AFailedSaveLeavesTheExistingBackupWhole) {
@@ -99,13 +100,13 @@ TEST_F(BackupCommands, AFailedSaveLeavesTheExistingBackupWhole) {
     EXPECT_EQ(save(*fake, backup_text()).rejected, "failed");
   }
   EXPECT_EQ(file_bytes(target), "the previous backup");
-  EXPECT_EQ(folder_names(), (std::vector<std::string>{"backup.json", "clock.sqlite"}));
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{"backup.json", "clock.sqlite", "logging"}));
 
   fake->dialogs.save_answer = folder / "missing" / "backup.json";
   EXPECT_EQ(save(*fake, backup_text()).rejected, "failed");
   fake->dialogs.save_answer = folder;  // a folder cannot be replaced by a file
   EXPECT_EQ(save(*fake, backup_text()).rejected, "failed");
-  EXPECT_EQ(folder_names(), (std::vector<std::string>{"backup.json", "clock.sqlite"}));
+  EXPECT_EQ(folder_names(), (std::vector<std::string>{"backup.json", "clock.sqlite", "logging"}));
 }
 
 TEST_F(BackupCommands, ReadAnswersAnyUtf8TextUpToTheLimit) {
@@ -137,6 +138,43 @@ TEST_F(BackupCommands, ReadAnswersAnyUtf8TextUpToTheLimit) {
   EXPECT_EQ(call(*fake, "read_backup").rejected, "failed");
   fake->dialogs.open_answer = folder;
   EXPECT_EQ(call(*fake, "read_backup").rejected, "invalid-data");  // a folder opens but cannot be read
+}
+
+// A FIFO without a writer used to block the worker in open() for ever.
+TEST_F(BackupCommands, ReadRefusesSpecialFilesAtOnce) {
+  auto fake = start();
+  ASSERT_EQ(::mkfifo((folder / "fifo.json").c_str(), 0600), 0);
+  for (const std::filesystem::path& source : {folder / "fifo.json", std::filesystem::path("/dev/zero")}) {
+    fake->dialogs.open_answer = source;
+    EXPECT_EQ(call(*fake, "read_backup").rejected, "invalid-data") << source;
+  }
+}
+
+TEST_F(BackupCommands, SaveKeepsTheModeAndFollowsALink) {
+  auto fake = start();
+  const auto real = folder / "real.json";
+  testing::put_file(real, "old");
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  std::filesystem::create_symlink(real, folder / "link.json");
+  fake->dialogs.save_answer = folder / "link.json";
+  const mode_t umask_before = ::umask(022);
+  EXPECT_EQ(save(*fake, backup_text()).resolved, "true");
+  fake->dialogs.save_answer = folder / "new.json";
+  EXPECT_EQ(save(*fake, backup_text()).resolved, "true");
+  ::umask(umask_before);
+
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.json"));
+  EXPECT_EQ(file_bytes(real), backup_text());
+  for (const char* name : {"real.json", "new.json"}) {
+    struct stat info {};
+    ASSERT_EQ(::stat((folder / name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+  }
+
+  std::filesystem::create_symlink("/dev/null", folder / "device.json");
+  fake->dialogs.save_answer = folder / "device.json";
+  EXPECT_EQ(save(*fake, backup_text()).rejected, "failed");
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "device.json"));
 }
 
 }  // namespace

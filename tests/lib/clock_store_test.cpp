@@ -1,6 +1,7 @@
 #include "lib/clock_store.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -35,6 +36,25 @@ TEST_F(ClockStore, AFreshDatabaseReadsEmpty) {
   EXPECT_EQ(call(*fake, "read_state").resolved, R"({"revision":"empty","data":null})");
   EXPECT_EQ(sql_value("PRAGMA user_version"), "1");
   EXPECT_EQ(sql_value("PRAGMA journal_mode"), "delete");
+}
+
+TEST_F(ClockStore, TheDataFolderAndDatabaseAreOwnerOnly) {
+  const mode_t umask_before = ::umask(022);
+  start();
+  auto mode_of = [](const std::filesystem::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 0777;
+  };
+  EXPECT_EQ(mode_of(folder), 0700u);
+  EXPECT_EQ(mode_of(database_path()), 0600u);
+  // An earlier run's looser modes are narrowed on the next start.
+  ::chmod(folder.c_str(), 0755);
+  ::chmod(database_path().c_str(), 0644);
+  start();
+  ::umask(umask_before);
+  EXPECT_EQ(mode_of(folder), 0700u);
+  EXPECT_EQ(mode_of(database_path()), 0600u);
 }
 
 TEST_F(ClockStore, CommitStoresSortedCompactJsonAndAnswersRevisionFirst) {
@@ -124,6 +144,10 @@ TEST_F(ClockStore, UnreadableStoredRowsAnswerTheirCodeAndCanBeReset) {
       {"nested far deeper than 128 levels",
        "UPDATE state SET data='" + std::string(100'000, '[') + std::string(100'000, ']') + "'", "invalid-data"},
       {"valid JSON, invalid document", "UPDATE state SET data='{}'", "invalid-data"},
+      // Refused by its size before parsing, so the bytes after the limit do not matter.
+      {"one byte over the document limit",
+       "UPDATE state SET data='{\"a\":\"' || replace(hex(zeroblob(1048574)), '00', 'x') || '\"}' || X'FF'",
+       "invalid-data"},
       {"a blob", "UPDATE state SET data=X'7B7D'", "failed"},
       {"text that is not UTF-8", "UPDATE state SET data=CAST(X'22FF22' AS TEXT)", "failed"},
       {"an integer", untyped + "INSERT INTO state VALUES(1, '{rev}', 42)", "failed"},

@@ -127,7 +127,11 @@ common::Status GtkFramework::build(Context context) {
   return {};
 }
 
-int GtkFramework::run_event_loop() { return lifecycle_.run(); }
+int GtkFramework::run_event_loop() {
+  const int status = lifecycle_.run();
+  if (registered().exit && app_) registered().exit(*app_);
+  return status;
+}
 
 common::Status GtkFramework::claim_single_instance(const SingleInstancePlugin&) {
   if (instance_) return {};

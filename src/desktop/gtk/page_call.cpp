@@ -1,6 +1,9 @@
 #include "desktop/gtk/page_call.hpp"
 
 #include <jsc/jsc.h>
+#include <sodium.h>
+
+#include <cstring>
 
 #include "desktop/arguments.hpp"
 
@@ -28,7 +31,7 @@ common::Result<Arguments> call_arguments(JSCValue* message, const std::string& c
     return common::fail("invalid args for command `" + command + "`: expected an object");
   }
   JSCContext* context = jsc_value_get_context(args);
-  std::vector<std::pair<std::string, std::string>> members;
+  ArgumentMembers members;
   g_auto(GStrv) names = jsc_value_object_enumerate_properties(args);
   common::Result<Arguments> outcome = Arguments{};
   for (gchar** name = names; name != nullptr && *name != nullptr; ++name) {
@@ -43,7 +46,8 @@ common::Result<Arguments> call_arguments(JSCValue* message, const std::string& c
       }
       continue;  // a function or symbol, which JSON leaves out
     }
-    members.emplace_back(*name, json);
+    members.emplace_back(*name, common::SecureString(json));
+    sodium_memzero(json, std::strlen(json));  // the copy GLib made may hold a passphrase
   }
   if (!outcome) return outcome;
   return Arguments(std::move(members));

@@ -12,7 +12,7 @@ ScriptReply::ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context, s
       command_(std::move(command)) {}
 
 ScriptReply::~ScriptReply() {
-  if (!answered_.exchange(true)) send(false, "command " + command_ + " was not answered");
+  if (!answered_.exchange(true)) send(false, common::SecureString("command " + command_ + " was not answered"));
 }
 
 void ScriptReply::resolve(JsonText value) {
@@ -22,12 +22,14 @@ void ScriptReply::resolve(JsonText value) {
 
 void ScriptReply::reject(std::string text) {
   if (answered_.exchange(true)) return;
-  send(false, std::move(text));
+  send(false, common::SecureString(text));
 }
 
 // Hands both references to the main loop, which answers and drops them there: WebKit and
 // JavaScriptCore objects are not to be touched from other threads.
-void ScriptReply::send(bool ok, std::string text) {
+// The answer's text stays in wiped memory until it is handed to JavaScriptCore; what the engine
+// copies from there is beyond our reach.
+void ScriptReply::send(bool ok, common::SecureString text) {
   auto* reply = reply_;
   auto* context = context_;
   reply_ = nullptr;

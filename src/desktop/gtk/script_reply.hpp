@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 
+#include "common/secure_memory.hpp"
 #include "desktop/invoke.hpp"
 
 typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
@@ -25,7 +26,7 @@ class ScriptReply final : public Responder {
   void reject(std::string text) override;
 
  private:
-  void send(bool ok, std::string text);
+  void send(bool ok, common::SecureString text);
   std::atomic<bool> answered_{false};
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;

@@ -132,7 +132,7 @@ class LineResponder final : public Responder {
   LineResponder(LineWriter& out, Json label) : out_(out), label_(std::move(label)) {}
   void resolve(JsonText value) override {
     auto parsed = common::read_json(value.text);
-    out_.write({{"label", label_}, {"ok", true}, {"value", parsed ? *parsed : Json(value.text)}});
+    out_.write({{"label", label_}, {"ok", true}, {"value", parsed ? *parsed : Json(std::string(value.text.begin(), value.text.end()))}});
   }
   void reject(std::string text) override { out_.write({{"label", label_}, {"ok", false}, {"error", text}}); }
 
@@ -199,12 +199,18 @@ void HeadlessFramework::handle_line(const std::string& line) {
     responder->reject("command " + command + " not allowed");
     return;
   }
-  std::vector<std::pair<std::string, std::string>> members;
+  ArgumentMembers members;
   if (auto args = request.find("args"); args != request.end() && args->is_object()) {
-    for (const auto& [key, value] : args->items()) members.emplace_back(key, value.dump());
+    for (const auto& [key, value] : args->items()) members.emplace_back(key, common::SecureString(value.dump()));
   }
   Invoke call{command, Arguments(std::move(members)), window, responder};
   if (!registered().invoke || !registered().invoke(*ports_->app, call)) responder->reject("command " + command + " not found");
+}
+
+int HeadlessFramework::finish(int status) {
+  ports_->tasks.drain();
+  if (registered().exit) registered().exit(*ports_->app);
+  return status;
 }
 
 int HeadlessFramework::run_event_loop() {
@@ -213,13 +219,9 @@ int HeadlessFramework::run_event_loop() {
   while (std::getline(std::cin, line)) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     handle_line(line);
-    if (auto status = ports_->lifecycle.exit_status()) {
-      ports_->tasks.drain();
-      return *status;
-    }
+    if (auto status = ports_->lifecycle.exit_status()) return finish(*status);
   }
-  ports_->tasks.drain();
-  return 0;
+  return finish(0);
 }
 
 common::Result<HeadlessOptions> parse_headless_options(int argc, char** argv) {

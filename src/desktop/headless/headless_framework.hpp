@@ -29,6 +29,8 @@ class HeadlessFramework final : public Framework {
  private:
   struct Ports;
   void handle_line(const std::string& line);
+  // Waits for the spawned commands, runs the exit hook and answers the status.
+  int finish(int status);
 
   HeadlessOptions options_;
   std::unique_ptr<Context> context_;
