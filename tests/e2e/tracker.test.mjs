@@ -3,13 +3,15 @@
 // an encrypted backup saved and restored into a fresh data folder, and screenshots of the dialog.
 // The native file dialogs answer one fixed path (--automation-dialog-file).
 import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { promisify } from 'node:util';
 
 import { clickOn, resizeWindow, screenshotDir, screenshotWindow, setValue, textOf, textsOf } from './page_actions.mjs';
-import { AppSession, waitFor } from './webdriver.mjs';
+import { AppSession, visibleWindowOf, waitFor } from './webdriver.mjs';
 
 const LOCALE = { TZ: 'Europe/Berlin', LANG: 'en_US.UTF-8' };
 const PASSPHRASE = 'a quiet harbour at dawn';
@@ -66,11 +68,19 @@ describe('the fasting tracker in the real window', () => {
   // Whether some passphrase field of the dialog still holds text.
   const passphraseKept = () => app.execute(`return [...document.querySelectorAll('${DIALOG} input[type="password"]')].some((i) => i.value !== '');`);
 
+  // The file commands answer only a window in front. Xvfb has no window manager, and an earlier
+  // test file may have left the input focus on the root window: give it to window "main".
+  const startApp = async () => {
+    app = await AppSession.start({ env: LOCALE, args: [`--automation-dialog-file=${backupFile}`] });
+    await app.waitReady();
+    await promisify(execFile)('xdotool', ['windowfocus', '--sync', await visibleWindowOf(app.appPid())]);
+    await waitFor(() => app.execute('return document.hasFocus();'), { what: 'window "main" to have the focus' });
+  };
+
   before(async () => {
     files = mkdtempSync(join(tmpdir(), 'nimbrel-tracker-'));
     backupFile = join(files, 'tracker-backup.nimbrel');
-    app = await AppSession.start({ env: LOCALE, args: [`--automation-dialog-file=${backupFile}`] });
-    await app.waitReady();
+    await startApp();
   });
 
   after(async () => {
@@ -191,8 +201,7 @@ describe('the fasting tracker in the real window', () => {
 
   test('the backup restores into a fresh data folder', async () => {
     await app.stop();
-    app = await AppSession.start({ env: LOCALE, args: [`--automation-dialog-file=${backupFile}`] });
-    await app.waitReady();
+    await startApp();
     await openTracker();
     await waitFor(async () => (await heading()) === 'Set up your tracker', { what: 'the setup form' });
     await fill('Passphrase', PASSPHRASE);
