@@ -4,6 +4,7 @@ import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 
 export const stylesFolder = new URL("../../src/styles/", import.meta.url).pathname;
+const sourceFolder = new URL("../../src/", import.meta.url).pathname;
 
 export interface Declaration {
   file: string;
@@ -75,9 +76,10 @@ function readBlock(text: string, file: string, conditions: string[], sheet: Shee
   }
 }
 
-export function readSheet(file: string): Sheet {
+// `file` is named relative to the styles folder, or given as a path relative to `folder`.
+export function readSheet(file: string, folder = stylesFolder): Sheet {
   const sheet: Sheet = { file, statements: [], declarations: [] };
-  readBlock(withoutComments(readFileSync(join(stylesFolder, file), "utf8")), file, [], sheet);
+  readBlock(withoutComments(readFileSync(join(folder, file), "utf8")), file, [], sheet);
   return sheet;
 }
 
@@ -85,5 +87,18 @@ export function readAllSheets(): Sheet[] {
   return readdirSync(stylesFolder)
     .filter((file) => file.endsWith(".css"))
     .sort()
-    .map(readSheet);
+    .map((file) => readSheet(file));
+}
+
+// The sheets a lazily loaded module brings along, named by their path below src/.
+export function readModuleSheets(): Sheet[] {
+  return readdirSync(sourceFolder, { withFileTypes: true })
+    .filter((entry) => entry.isDirectory() && entry.name !== "styles")
+    .flatMap((entry) =>
+      readdirSync(join(sourceFolder, entry.name))
+        .filter((file) => file.endsWith(".css"))
+        .map((file) => `${entry.name}/${file}`),
+    )
+    .sort()
+    .map((file) => readSheet(file, sourceFolder));
 }

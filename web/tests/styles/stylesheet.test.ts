@@ -1,10 +1,11 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
-import { readAllSheets, readSheet, type Declaration } from "./css-reader";
+import { readAllSheets, readModuleSheets, readSheet, type Declaration } from "./css-reader";
 
 const sheets = readAllSheets();
-const declarations = sheets.flatMap((sheet) => sheet.declarations);
+// The modules' own sheets use the same tokens.
+const declarations = [...sheets, ...readModuleSheets()].flatMap((sheet) => sheet.declarations);
 const tokenDeclarations = declarations.filter((declaration) => declaration.property.startsWith("--"));
 const ruleDeclarations = declarations.filter((declaration) => !declaration.property.startsWith("--"));
 
