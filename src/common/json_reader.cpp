@@ -31,6 +31,7 @@ class StrictBuilder {
     J& object = *stack_.back();
     if (object.contains(name)) {
       if (options_.duplicates == DuplicateKeys::refuse) return refuse("duplicate key `" + std::string(name.begin(), name.end()) + "`");
+      if (!repeated_key_) repeated_key_ = std::string(name.begin(), name.end());
       object.erase(name);  // the repeated key keeps its last value
     }
     pending_key_ = std::move(name);
@@ -44,6 +45,7 @@ class StrictBuilder {
 
   J take() { return std::move(root_); }
   const std::string& reason() const { return reason_; }
+  const std::optional<std::string>& repeated_key() const { return repeated_key_; }
 
  private:
   bool refuse(std::string reason) {
@@ -90,6 +92,106 @@ class StrictBuilder {
   std::vector<J*> stack_;
   typename J::string_t pending_key_;
   std::string reason_;
+  std::optional<std::string> repeated_key_;
+};
+
+// The outer object of read_json_members: each member value goes to a builder of its own.
+class MembersReader {
+ public:
+  explicit MembersReader(std::size_t max_depth) : max_depth_(max_depth) {}
+
+  bool null() { return forward([](auto& b) { return b.null(); }); }
+  bool boolean(bool value) { return forward([&](auto& b) { return b.boolean(value); }); }
+  bool number_integer(Json::number_integer_t value) {
+    return forward([&](auto& b) { return b.number_integer(value); });
+  }
+  bool number_unsigned(Json::number_unsigned_t value) {
+    return forward([&](auto& b) { return b.number_unsigned(value); });
+  }
+  template <class Text>
+  bool number_float(Json::number_float_t value, const Text& text) {
+    return forward([&](auto& b) { return b.number_float(value, text); });
+  }
+  bool string(Json::string_t& value) { return forward([&](auto& b) { return b.string(value); }); }
+  bool binary(Json::binary_t&) { return refuse("binary values are not JSON"); }
+
+  bool start_object(std::size_t size) {
+    if (!started_) return started_ = true;
+    ++depth_;
+    return forward([&](auto& b) { return b.start_object(size); }, false);
+  }
+  bool start_array(std::size_t size) {
+    if (!started_) return refuse("expected an object");
+    ++depth_;
+    return forward([&](auto& b) { return b.start_array(size); }, false);
+  }
+  bool end_object() {
+    if (!member_) return true;  // the outer object
+    --depth_;
+    return forward([](auto& b) { return b.end_object(); });
+  }
+  bool end_array() {
+    --depth_;
+    return forward([](auto& b) { return b.end_array(); });
+  }
+
+  bool key(Json::string_t& name) {
+    if (member_) return forward([&](auto& b) { return b.key(name); }, false);
+    for (const auto& member : members_) {
+      if (member.name == name) {
+        error_ = {name, "duplicate key `" + name + "`"};
+        return false;
+      }
+    }
+    name_ = name;
+    member_.emplace(JsonReadOptions{.duplicates = DuplicateKeys::keep_last, .max_depth = max_depth_});
+    return true;
+  }
+
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+    if (member_) {
+      member_->parse_error(position, token, error);
+      return fail_member();
+    }
+    if (error_.reason.empty()) error_.reason = error.what();
+    return false;
+  }
+
+  std::vector<JsonMember> take() { return std::move(members_); }
+  JsonMembersError error() const {
+    return error_.reason.empty() ? JsonMembersError{error_.member, "invalid JSON"} : error_;
+  }
+
+ private:
+  // Scalars are rejected outside any member: the outer value must be an object.
+  template <class Event>
+  bool forward(Event&& event, bool may_finish = true) {
+    if (!member_) return refuse("expected an object");
+    if (!event(*member_)) return fail_member();
+    if (may_finish && depth_ == 0) {
+      members_.push_back({std::move(name_), member_->take(), member_->repeated_key()});
+      member_.reset();
+    }
+    return true;
+  }
+
+  bool fail_member() {
+    error_ = {name_, member_->reason().empty() ? std::string("invalid JSON") : member_->reason()};
+    return false;
+  }
+
+  bool refuse(std::string reason) {
+    error_ = {member_ ? name_ : std::string(), std::move(reason)};
+    return false;
+  }
+
+  std::size_t max_depth_;
+  bool started_ = false;
+  std::size_t depth_ = 0;  // containers open inside the current member value
+  std::string name_;
+  std::optional<StrictBuilder<Json>> member_;
+  std::vector<JsonMember> members_;
+  JsonMembersError error_;
 };
 
 template <class J>
@@ -109,5 +211,12 @@ Result<SecretJson> read_secret_json(std::string_view text, JsonReadOptions optio
   return read_as<SecretJson>(text, options);
 }
 
+Result<std::vector<JsonMember>, JsonMembersError> read_json_members(std::string_view text, std::size_t max_depth) {
+  MembersReader reader(max_depth);
+  const bool parsed = Json::sax_parse(text.begin(), text.end(), &reader, nlohmann::detail::input_format_t::json,
+                                      /*strict=*/true, /*ignore_comments=*/false);
+  if (!parsed) return fail(reader.error());
+  return reader.take();
+}
 
 }  // namespace nimbrel::common

@@ -3,8 +3,10 @@
 // value would parse and then overflow the stack of the writer), trailing text other than JSON
 // white space, invalid UTF-8, and on request a key given twice in one object.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +31,26 @@ Result<Json> read_json(std::string_view text, JsonReadOptions options = {});
 
 // The same rules, building a value that lives in wiped memory (decrypted or secret documents).
 Result<SecretJson> read_secret_json(std::string_view text, JsonReadOptions options = {});
+
+// One member of an object read by read_json_members.
+struct JsonMember {
+  std::string name;
+  Json value;
+  // The first key given twice inside the value, which kept its last value; a reader that
+  // refuses repeated keys refuses the member by it.
+  std::optional<std::string> repeated_key;
+};
+
+struct JsonMembersError {
+  std::string member;  // the member being read, empty when the fault is outside every member
+  std::string reason;
+};
+
+// Reads a JSON object in one pass, each member value as if it were a text of its own (its depth
+// counts from the value, repeated keys are noted rather than refused), so that every reader of
+// a member can apply its own rules. A member name given twice is refused.
+Result<std::vector<JsonMember>, JsonMembersError> read_json_members(std::string_view text,
+                                                                    std::size_t max_depth = kMaxJsonDepth);
 
 
 }  // namespace nimbrel::common

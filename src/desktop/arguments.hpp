@@ -20,8 +20,12 @@ using JsonDecoder = std::function<common::Result<T>(const common::Json&)>;
 // for arguments they cannot read at all).
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason);
 
-// The argument's JSON value (any type), parsed with the strict reader.
-Decoded<common::Json> json_arg(const Invoke& call, std::string_view key,
+// A call's arguments from the JSON text of its `args` object, read with the strict reader; the
+// error is the refusal text. A name holding NUL is refused: no argument is named so.
+common::Result<Arguments> read_arguments(std::string_view text, std::string_view command);
+
+// The argument's JSON value (any type); `refuse` refuses a value that repeated a key.
+Decoded<const common::Json*> json_arg(const Invoke& call, std::string_view key,
                                common::DuplicateKeys duplicates = common::DuplicateKeys::keep_last);
 
 // A JSON string argument.
@@ -32,7 +36,7 @@ template <class T>
 Decoded<T> decoded_arg(const Invoke& call, std::string_view key, const JsonDecoder<T>& decode) {
   auto value = json_arg(call, key, common::DuplicateKeys::refuse);
   if (!value) return common::fail(value.error());
-  auto decoded = decode(*value);
+  auto decoded = decode(**value);
   if (!decoded) return common::fail(Rejection::refusal(invalid_args(key, call.command, decoded.error())));
   return std::move(decoded).value();
 }

@@ -29,22 +29,22 @@ class Responder {
   virtual void reject(std::string text) = 0;
 };
 
-// The call's named arguments, each kept as the JSON text the page sent, so that every decoder
-// reads its own argument strictly (duplicate keys, depth) with the one JSON reader.
+// The call's named arguments, read in one pass from the JSON text the page sent. Each value
+// keeps its last repeated key and notes it, so that every decoder applies its own rules.
 class Arguments {
  public:
   Arguments() = default;
-  explicit Arguments(std::vector<std::pair<std::string, std::string>> members) : members_(std::move(members)) {}
+  explicit Arguments(std::vector<common::JsonMember> members) : members_(std::move(members)) {}
 
-  std::optional<std::string_view> find(std::string_view key) const {
-    for (const auto& [name, text] : members_) {
-      if (name == key) return std::string_view(text);
+  const common::JsonMember* find(std::string_view key) const {
+    for (const auto& member : members_) {
+      if (member.name == key) return &member;
     }
-    return std::nullopt;
+    return nullptr;
   }
 
  private:
-  std::vector<std::pair<std::string, std::string>> members_;
+  std::vector<common::JsonMember> members_;
 };
 
 struct Invoke {

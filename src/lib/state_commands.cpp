@@ -29,7 +29,7 @@ desktop::Answer commit_state(desktop::App& app, const desktop::Invoke& call) {
   if (!data) return common::fail(data.error());
   const WallClock now = [&app] { return app.system.now_ms(); };
   return answer_state(with_clock_store(
-      **state, [&](const Database& database) { return write_state(database, *expected, std::move(*data), now); }));
+      **state, [&](const Database& database) { return write_state(database, *expected, **data, now); }));
 }
 
 }  // namespace nimbrel::lib

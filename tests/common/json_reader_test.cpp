@@ -75,5 +75,43 @@ TEST(SecretJsonTest, ReadsWithTheSameRulesAndWritesAscendingKeys) {
   EXPECT_FALSE(read_secret_json("{} x"));
 }
 
+TEST(JsonMembers, ReadsEachMemberAsItsOwnValue) {
+  auto members = read_json_members(R"({"b":{"z":1,"a":[true,null]},"a":"x\u0000y","n":-1.5,"d":{"k":1,"k":2}})");
+  ASSERT_TRUE(members.ok()) << members.error().reason;
+  ASSERT_EQ(members->size(), 4u);
+  EXPECT_EQ((*members)[0].name, "b");
+  EXPECT_EQ((*members)[0].value.dump(), R"({"a":[true,null],"z":1})");
+  EXPECT_FALSE((*members)[0].repeated_key);
+  EXPECT_EQ((*members)[1].value.get<std::string>(), std::string("x\0y", 3));
+  EXPECT_EQ((*members)[2].value.dump(), "-1.5");
+  EXPECT_EQ((*members)[3].value.dump(), R"({"k":2})");
+  EXPECT_EQ((*members)[3].repeated_key, "k");
+  EXPECT_TRUE(read_json_members("{}")->empty());
+}
+
+TEST(JsonMembers, DepthCountsFromEachMemberValue) {
+  EXPECT_TRUE(read_json_members("{\"a\":" + nested_arrays(128) + ",\"b\":" + nested_arrays(128) + "}").ok());
+  auto deep = read_json_members("{\"a\":1,\"b\":" + nested_arrays(129) + "}");
+  ASSERT_FALSE(deep.ok());
+  EXPECT_EQ(deep.error().member, "b");
+  EXPECT_EQ(deep.error().reason, "nesting deeper than 128 levels");
+}
+
+TEST(JsonMembers, RefusesAnythingButOneObjectWithDistinctNames) {
+  const struct {
+    std::string text;
+    std::string member;
+  } cases[] = {
+      {"[]", ""}, {"1", ""}, {"\"a\"", ""}, {"null", ""}, {"{} x", ""}, {"", ""},
+      {R"({"a":1,"a":2})", "a"}, {R"({"a":[1,})", "a"}, {R"({"a":1,"b":)", "b"}, {"{\"a\":\"\xff\"}", "a"},
+  };
+  for (const auto& c : cases) {
+    auto members = read_json_members(c.text);
+    ASSERT_FALSE(members.ok()) << c.text;
+    EXPECT_EQ(members.error().member, c.member) << c.text;
+    EXPECT_FALSE(members.error().reason.empty()) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace nimbrel::common

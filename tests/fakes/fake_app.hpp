@@ -11,10 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "common/managed_state.hpp"
 #include "common/task_pool.hpp"
 #include "desktop/app.hpp"
 #include "desktop/context.hpp"
+#include "desktop/arguments.hpp"
 #include "desktop/invoke.hpp"
 
 namespace nimbrel::testing {
@@ -217,12 +220,22 @@ struct FakeApp {
                    notifier, opener, autostart, system, tray,  dialogs};
 };
 
-// A call with its arguments given as JSON values (each kept as its own text).
+// A call with its arguments given as a JSON object, read as the page's text would be.
 inline desktop::Invoke make_call(std::string command, const Json& args = Json::object(), std::string label = "main") {
-  std::vector<std::pair<std::string, std::string>> members;
-  for (const auto& [key, value] : args.items()) members.emplace_back(key, value.dump());
-  return desktop::Invoke{std::move(command), desktop::Arguments(std::move(members)), std::move(label),
+  auto read = desktop::read_arguments(args.dump(), command);
+  EXPECT_TRUE(read.ok()) << read.error();
+  return desktop::Invoke{std::move(command), read ? std::move(*read) : desktop::Arguments{}, std::move(label),
                          std::make_shared<RecordingResponder>()};
+}
+
+// The args object text the page would send, from each argument's own JSON text.
+inline std::string args_text(const std::vector<std::pair<std::string, std::string>>& members) {
+  std::string text = "{";
+  for (const auto& [name, value] : members) {
+    if (text.size() > 1) text += ',';
+    text += Json(name).dump() + ":" + value;
+  }
+  return text + "}";
 }
 
 inline RecordingResponder& responder_of(const desktop::Invoke& call) {

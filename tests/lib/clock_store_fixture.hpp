@@ -50,7 +50,9 @@ class ClockStoreTest : public ::testing::Test {
   // Calls a command with each argument given as the page's JSON text; waits for spawned ones.
   static Reply call(ShellApp& fake, std::string command, std::vector<std::pair<std::string, std::string>> args = {}) {
     auto responder = std::make_shared<RecordingResponder>();
-    desktop::Invoke invoke{std::move(command), desktop::Arguments(std::move(args)), "main", responder};
+    auto read = desktop::read_arguments(args_text(args), command);
+    if (!read) return Reply{.resolved = std::nullopt, .rejected = read.error()};
+    desktop::Invoke invoke{std::move(command), std::move(*read), "main", responder};
     EXPECT_TRUE(lib::invoke_handler(fake.app, invoke));
     fake.tasks.drain();
     EXPECT_EQ(responder->answers, 1);

@@ -34,7 +34,9 @@ class ReplaceReminders : public ::testing::Test {
 
   // Arguments as the page's raw JSON texts.
   desktop::Answer call_text(std::vector<std::pair<std::string, std::string>> args) {
-    const desktop::Invoke invoke{"replace_reminders", desktop::Arguments(std::move(args)), "main", nullptr};
+    auto read = desktop::read_arguments(testing::args_text(args), "replace_reminders");
+    if (!read) return common::fail(desktop::Rejection::refusal(read.error()));
+    const desktop::Invoke invoke{"replace_reminders", std::move(*read), "main", nullptr};
     return replace_reminders(fake.app, invoke);
   }
 

@@ -16,17 +16,16 @@ namespace fc = framework_command;
 // The argument `key` read with the one JSON reader and checked by `accepts`.
 std::optional<Json> framework_arg(const Invoke& call, std::string_view key, bool (Json::*accepts)() const noexcept,
                                   std::string_view expected) {
-  auto text = call.args.find(key);
-  if (!text) {
+  const auto* member = call.args.find(key);
+  if (member == nullptr) {
     call.responder->reject(invalid_args(key, call.command, "missing"));
     return std::nullopt;
   }
-  auto value = common::read_json(*text);
-  if (!value || !((*value).*accepts)()) {
+  if (!(member->value.*accepts)()) {
     call.responder->reject(invalid_args(key, call.command, "expected " + std::string(expected)));
     return std::nullopt;
   }
-  return std::move(*value);
+  return member->value;
 }
 
 }  // namespace

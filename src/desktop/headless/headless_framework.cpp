@@ -7,6 +7,7 @@
 #include "common/json_reader.hpp"
 #include "common/managed_state.hpp"
 #include "common/task_pool.hpp"
+#include "desktop/arguments.hpp"
 #include "desktop/xdg/autostart.hpp"
 #include "desktop/xdg/system.hpp"
 
@@ -199,11 +200,12 @@ void HeadlessFramework::handle_line(const std::string& line) {
     responder->reject("command " + command + " not allowed");
     return;
   }
-  std::vector<std::pair<std::string, std::string>> members;
-  if (auto args = request.find("args"); args != request.end() && args->is_object()) {
-    for (const auto& [key, value] : args->items()) members.emplace_back(key, value.dump());
+  auto args = request.contains("args") ? read_arguments(request["args"].dump(), command) : Arguments{};
+  if (!args) {
+    responder->reject(args.error());
+    return;
   }
-  Invoke call{command, Arguments(std::move(members)), window, responder};
+  Invoke call{command, std::move(*args), window, responder};
   if (!registered().invoke || !registered().invoke(*ports_->app, call)) responder->reject("command " + command + " not found");
 }
 
