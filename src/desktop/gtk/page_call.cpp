@@ -7,6 +7,14 @@
 namespace nimbrel::desktop::gtk {
 namespace {
 
+// The string's UTF-8 bytes, all of them: jsc_value_to_string stops at the first NUL.
+std::string string_bytes(JSCValue* value) {
+  g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(value);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(bytes != nullptr ? g_bytes_get_data(bytes, &size) : nullptr);
+  return data != nullptr ? std::string(data, size) : std::string();
+}
+
 }  // namespace
 
 common::Result<std::string> call_command(JSCValue* message) {
@@ -17,36 +25,18 @@ common::Result<std::string> call_command(JSCValue* message) {
   if (cmd == nullptr || !jsc_value_is_string(cmd)) {
     return common::fail("invalid command message: `cmd` must be a string");
   }
-  g_autofree char* name = jsc_value_to_string(cmd);
-  return std::string(name != nullptr ? name : "");
+  std::string name = string_bytes(cmd);
+  if (name.find('\0') != std::string::npos) return common::fail("invalid command message: `cmd` holds NUL");
+  return name;
 }
 
 common::Result<Arguments> call_arguments(JSCValue* message, const std::string& command) {
   g_autoptr(JSCValue) args = jsc_value_object_get_property(message, "args");
   if (args == nullptr || jsc_value_is_undefined(args)) return Arguments{};
-  if (!jsc_value_is_object(args) || jsc_value_is_array(args) || jsc_value_is_function(args)) {
-    return common::fail("invalid args for command `" + command + "`: expected an object");
+  if (!jsc_value_is_string(args)) {
+    return common::fail("invalid args for command `" + command + "`: expected the JSON text of an object");
   }
-  JSCContext* context = jsc_value_get_context(args);
-  std::vector<std::pair<std::string, std::string>> members;
-  g_auto(GStrv) names = jsc_value_object_enumerate_properties(args);
-  common::Result<Arguments> outcome = Arguments{};
-  for (gchar** name = names; name != nullptr && *name != nullptr; ++name) {
-    g_autoptr(JSCValue) member = jsc_value_object_get_property(args, *name);
-    if (member == nullptr || jsc_value_is_undefined(member)) continue;
-    g_autofree char* json = jsc_value_to_json(member, 0);
-    if (json == nullptr) {
-      if (jsc_context_get_exception(context) != nullptr) {
-        jsc_context_clear_exception(context);
-        outcome = common::fail(invalid_args(*name, command, "not representable as JSON"));
-        break;
-      }
-      continue;  // a function or symbol, which JSON leaves out
-    }
-    members.emplace_back(*name, json);
-  }
-  if (!outcome) return outcome;
-  return Arguments(std::move(members));
+  return read_arguments(string_bytes(args), command);
 }
 
 }  // namespace nimbrel::desktop::gtk
