@@ -3,8 +3,10 @@
 // value would parse and then overflow the stack of the writer), trailing text other than JSON
 // white space, invalid UTF-8, and on request a key given twice in one object.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,7 @@
 #include "desktop/arguments.hpp"
 
+#include "desktop/raw_members.hpp"
+
 namespace nimbrel::desktop {
 namespace {
 
@@ -17,6 +19,24 @@ Rejection not_a_string(const Invoke& call, std::string_view key, std::string_vie
 
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
+}
+
+common::Result<Arguments> read_arguments(std::string_view text, std::string_view command) {
+  const auto refused = [&](std::string_view reason) {
+    return common::fail("invalid args for command `" + std::string(command) + "`: " + std::string(reason));
+  };
+  // Checked in wiped memory: the members may carry passphrases. One level more than a single
+  // argument may nest, since the object itself is a level.
+  auto whole = common::read_secret_json(text, {.duplicates = common::DuplicateKeys::refuse_top_level,
+                                               .max_depth = common::kMaxJsonDepth + 1});
+  if (!whole) return refused(whole.error());
+  if (!whole->is_object()) return refused("expected the JSON text of an object");
+  ArgumentMembers members;
+  for (const auto& member : raw_members(text)) {
+    if (member.key.find('\0') != std::string::npos) return refused("an argument name holds NUL");
+    members.emplace_back(member.key, common::SecureString(member.value));
+  }
+  return Arguments(std::move(members));
 }
 
 Decoded<common::Json> json_arg(const Invoke& call, std::string_view key, common::DuplicateKeys duplicates) {

@@ -53,6 +53,9 @@ TEST(SharedFacts, ConstantsMatchTheFileThePageBundles) {
   }
   EXPECT_EQ(facts["bridge"]["messageHandler"].get<std::string>(), facts::kMessageHandler);
   EXPECT_EQ(facts["bridge"]["eventHook"].get<std::string>(), facts::kEventHook);
+  EXPECT_EQ(facts["bridge"]["scriptWorld"].get<std::string>(), facts::kScriptWorld);
+  EXPECT_EQ(facts["bridge"]["callEvent"].get<std::string>(), facts::kCallEvent);
+  EXPECT_EQ(facts["bridge"]["answerEvent"].get<std::string>(), facts::kAnswerEvent);
 }
 
 }  // namespace

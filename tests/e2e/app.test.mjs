@@ -10,7 +10,8 @@ import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { AppSession, isolatedEnv, launchApp, visibleWindowOf } from './webdriver.mjs';
+import { AppSession, BRIDGE_CALL, isolatedEnv, launchApp, visibleWindowOf } from './webdriver.mjs';
+import { setWindowInSetupDialog } from './page_actions.mjs';
 
 const closeWindowTool = process.env.NIMBREL_CLOSE_WINDOW;
 const run = promisify(execFile);
@@ -78,6 +79,66 @@ describe('application under WebDriver', () => {
       ok: false,
       error: 'invalid args `event` for command `event:listen`: missing',
     });
+  });
+
+  test('answers reach the page with the keys in the order the backend wrote them', async () => {
+    await setWindowInSetupDialog(app, '11:00', '19:00');
+    const keys = await app.executeAsync(`${BRIDGE_CALL}
+      const done = arguments[arguments.length - 1];
+      bridgeCall('read_state', '{}', (answer) => done(answer.ok ? {
+        snapshot: Object.keys(answer.value),
+        data: Object.keys(answer.value.data),
+        schedule: Object.keys(answer.value.data.preferences.schedule),
+      } : answer));`);
+    const ascending = (names) => [...names].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0));
+    assert.deepEqual(keys.snapshot, ['revision', 'data']);
+    assert.ok(keys.data.length > 1 && keys.schedule.length > 1, JSON.stringify(keys));
+    assert.deepEqual(keys.data, ascending(keys.data));
+    assert.deepEqual(keys.schedule, ascending(keys.schedule));
+  });
+
+  test('arguments are read whole, and a name holding NUL is refused', async () => {
+    assert.deepEqual(await app.invoke('system_time_zone\u0000x'), {
+      ok: false,
+      error: 'invalid command message: `cmd` holds NUL',
+    });
+    assert.deepEqual(await app.invoke('window:set_fullscreen', { 'fullscreen\u0000x': true }), {
+      ok: false,
+      error: 'invalid args for command `window:set_fullscreen`: an argument name holds NUL',
+    });
+  });
+
+  test('no inner frame reaches the bridge', async () => {
+    const frames = { sandboxed: { sandbox: 'allow-scripts', srcdoc: '<p>s</p>' }, srcdoc: { srcdoc: '<p>d</p>' }, blank: {} };
+    for (const [what, attributes] of Object.entries(frames)) {
+      // The frame has its first document as soon as it is in the page; the policy keeps a srcdoc
+      // from ever replacing it, and scripts run in it all the same.
+      const frame = await app.execute(
+        `const [attributes] = arguments;
+         const frame = document.createElement('iframe');
+         for (const [name, value] of Object.entries(attributes)) frame.setAttribute(name, value);
+         document.body.append(frame);
+         return frame;`,
+        [attributes],
+      );
+      try {
+        const outcome = await app.executeAsyncInFrame(frame, `${BRIDGE_CALL}
+          const done = arguments[arguments.length - 1];
+          const handler = window.webkit?.messageHandlers?.nimbrel;
+          const posted = handler === undefined ? Promise.resolve('no handler')
+            : handler.postMessage({ cmd: 'read_state', args: '{}' }).then(() => 'answered', (e) => 'refused: ' + e.message);
+          let top = 'unreachable';
+          try { top = parent.document === document ? 'self' : 'same origin'; } catch { /* a sandboxed frame */ }
+          posted.then((post) => bridgeCall('read_state', '{}', (own) => done({ post, own, top })));`);
+        assert.equal(outcome.post, 'no handler', what);
+        assert.deepEqual(outcome.own, { ok: false, error: 'no bridge in this frame' }, what);
+        assert.equal(outcome.top, what === 'sandboxed' ? 'unreachable' : 'same origin', what);
+      } finally {
+        await app.execute('for (const frame of document.querySelectorAll("iframe")) frame.remove();');
+      }
+    }
+    // The top frame still calls.
+    assert.deepEqual(await app.invoke('system_time_zone'), { ok: true, value: 'Europe/Berlin' });
   });
 
   test('navigation to another origin does not happen', async () => {

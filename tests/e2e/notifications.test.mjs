@@ -35,24 +35,18 @@ const EXPECTED = {
 
 // Records every command the page sends through the bridge (ours included), so a test can tell
 // whether the page's own reminder sync replaced the list after the test sent one. The page
-// resends its list whenever the window is shown or hidden. The handler object is held on to: its
-// script wrapper, with the recording postMessage on it, would otherwise be collected and made anew.
+// resends its list whenever the window is shown or hidden. Every call is a call event on the
+// document, seen here before the bridge script takes it.
 const RECORD_PAGE_CALLS = `
   if (!window.__e2eCalls) {
     window.__e2eCalls = [];
-    const handler = window.webkit.messageHandlers.nimbrel;
-    const post = handler.postMessage;
-    handler.postMessage = function (message) {
-      const items = Array.isArray(message?.args?.items) ? message.args.items : [];
-      window.__e2eCalls.push({ cmd: message?.cmd, ids: items.map((item) => item?.id) });
-      return post.call(this, message);
-    };
-    window.__e2eHandler = handler;
+    window.addEventListener('nimbrel-call', (event) => {
+      const { cmd, args } = event.detail ?? {};
+      const items = JSON.parse(args ?? '{}').items;
+      window.__e2eCalls.push({ cmd, ids: Array.isArray(items) ? items.map((item) => item?.id) : [] });
+    }, { capture: true });
   }`;
-const RECORDED_CALLS = `
-  const recording = window.webkit.messageHandlers.nimbrel === window.__e2eHandler &&
-    Object.hasOwn(window.__e2eHandler, 'postMessage');
-  return recording ? window.__e2eCalls : null;`;
+const RECORDED_CALLS = `return window.__e2eCalls ?? null;`;
 const SCHEDULE_WRITERS = new Set(['replace_reminders', 'clear_state', 'set_desktop_options']);
 
 // The schedule writes that reached the backend after the list holding reminder `id`.

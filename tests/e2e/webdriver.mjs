@@ -119,6 +119,25 @@ function isRunning({ pid, started }) {
   return started !== null && processStart(pid) === started;
 }
 
+// A page-side helper for scripts: calls through the bridge script's document events as the page
+// does, and hands `done` {ok, value} (the answer parsed in the page) or {ok: false, error}.
+export const BRIDGE_CALL = `
+  function bridgeCall(cmd, argsText, done) {
+    const id = 'e2e-' + Math.random();
+    const onAnswer = (event) => {
+      const answer = event.detail;
+      if (!answer || answer.id !== id) return;
+      document.removeEventListener('nimbrel-answer', onAnswer);
+      done(answer.ok ? { ok: true, value: JSON.parse(answer.value) } : { ok: false, error: answer.error });
+    };
+    document.addEventListener('nimbrel-answer', onAnswer);
+    const call = new CustomEvent('nimbrel-call', { detail: { id, cmd, args: argsText }, cancelable: true });
+    if (document.dispatchEvent(call)) {
+      document.removeEventListener('nimbrel-answer', onAnswer);
+      done({ ok: false, error: 'no bridge in this frame' });
+    }
+  }`;
+
 export class AppSession {
   constructor({ driver, base, sessionId, env, root }) {
     Object.assign(this, { driver, base, sessionId, env, root });
@@ -183,15 +202,22 @@ export class AppSession {
     return Number(children[0]);
   }
 
-  // Calls a command through the page's own bridge; answers {ok, value} or {ok: false, error}.
+  // Calls a command through the bridge script the page uses; answers {ok, value} or
+  // {ok: false, error}.
   invoke(cmd, args = {}) {
-    return this.executeAsync(
-      `const [cmd, args, done] = arguments;
-       window.webkit.messageHandlers.nimbrel.postMessage({ cmd, args }).then(
-         (value) => done({ ok: true, value: value === undefined ? null : value }),
-         (error) => done({ ok: false, error: String(error && error.message) }));`,
-      [cmd, args],
-    );
+    return this.executeAsync(`${BRIDGE_CALL}
+       const [cmd, args, done] = arguments;
+       bridgeCall(cmd, JSON.stringify(args), done);`, [cmd, args]);
+  }
+
+  // Runs a script in the frame `element` (as execute returned it), then returns to the top frame.
+  async executeAsyncInFrame(element, script, args = []) {
+    await this.command('POST', '/frame', { id: element });
+    try {
+      return await this.executeAsync(script, args);
+    } finally {
+      await this.command('POST', '/frame', { id: null });
+    }
   }
 
   // The page sets this marker once it has built itself.

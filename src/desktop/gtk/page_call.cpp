@@ -10,6 +10,19 @@
 namespace nimbrel::desktop::gtk {
 namespace {
 
+// The string's UTF-8 bytes, all of them: jsc_value_to_string stops at the first NUL.
+// GLib's copy is zeroed before it is freed, since an argument text may hold a passphrase.
+std::string string_bytes(JSCValue* value) {
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (bytes == nullptr) return {};
+  gsize size = 0;
+  auto* data = static_cast<char*>(g_bytes_unref_to_data(bytes, &size));
+  std::string text = data != nullptr ? std::string(data, size) : std::string();
+  if (data != nullptr) sodium_memzero(data, size);
+  g_free(data);
+  return text;
+}
+
 }  // namespace
 
 common::Result<std::string> call_command(JSCValue* message) {
@@ -20,37 +33,21 @@ common::Result<std::string> call_command(JSCValue* message) {
   if (cmd == nullptr || !jsc_value_is_string(cmd)) {
     return common::fail("invalid command message: `cmd` must be a string");
   }
-  g_autofree char* name = jsc_value_to_string(cmd);
-  return std::string(name != nullptr ? name : "");
+  std::string name = string_bytes(cmd);
+  if (name.find('\0') != std::string::npos) return common::fail("invalid command message: `cmd` holds NUL");
+  return name;
 }
 
 common::Result<Arguments> call_arguments(JSCValue* message, const std::string& command) {
   g_autoptr(JSCValue) args = jsc_value_object_get_property(message, "args");
   if (args == nullptr || jsc_value_is_undefined(args)) return Arguments{};
-  if (!jsc_value_is_object(args) || jsc_value_is_array(args) || jsc_value_is_function(args)) {
-    return common::fail("invalid args for command `" + command + "`: expected an object");
+  if (!jsc_value_is_string(args)) {
+    return common::fail("invalid args for command `" + command + "`: expected the JSON text of an object");
   }
-  JSCContext* context = jsc_value_get_context(args);
-  ArgumentMembers members;
-  g_auto(GStrv) names = jsc_value_object_enumerate_properties(args);
-  common::Result<Arguments> outcome = Arguments{};
-  for (gchar** name = names; name != nullptr && *name != nullptr; ++name) {
-    g_autoptr(JSCValue) member = jsc_value_object_get_property(args, *name);
-    if (member == nullptr || jsc_value_is_undefined(member)) continue;
-    g_autofree char* json = jsc_value_to_json(member, 0);
-    if (json == nullptr) {
-      if (jsc_context_get_exception(context) != nullptr) {
-        jsc_context_clear_exception(context);
-        outcome = common::fail(invalid_args(*name, command, "not representable as JSON"));
-        break;
-      }
-      continue;  // a function or symbol, which JSON leaves out
-    }
-    members.emplace_back(*name, common::SecureString(json));
-    sodium_memzero(json, std::strlen(json));  // the copy GLib made may hold a passphrase
-  }
-  if (!outcome) return outcome;
-  return Arguments(std::move(members));
+  std::string text = string_bytes(args);
+  auto arguments = read_arguments(text, command);
+  sodium_memzero(text.data(), text.size());  // the page's text may hold a passphrase
+  return arguments;
 }
 
 }  // namespace nimbrel::desktop::gtk

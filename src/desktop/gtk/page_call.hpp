@@ -1,5 +1,6 @@
 #pragma once
-// Reading a page call `{cmd, args}` as it arrives from the script message handler.
+// Reading a page call `{cmd, args}` as it arrives from the script message handler: `cmd` is the
+// command name, `args` the JSON text of the arguments object (absent for none).
 #include <string>
 
 #include "common/result.hpp"
@@ -9,12 +10,11 @@ typedef struct _JSCValue JSCValue;
 
 namespace nimbrel::desktop::gtk {
 
-// The command name; the error is the refusal text.
+// The command name, read with its length; the error is the refusal text. A name holding NUL is
+// refused: no command is named so, and a C string would cut it into another name.
 common::Result<std::string> call_command(JSCValue* message);
 
-// Each own enumerable property of `args` as its own JSON text, so every decoder can read its
-// argument strictly; an undefined property is absent, as JSON.stringify would leave it out. A
-// missing `args` is an empty set; anything but a plain object is refused.
+// The arguments, read in one pass from their JSON text; the error is the refusal text.
 common::Result<Arguments> call_arguments(JSCValue* message, const std::string& command);
 
 }  // namespace nimbrel::desktop::gtk

@@ -36,12 +36,10 @@ void ScriptReply::send(bool ok, common::SecureString text) {
   context_ = nullptr;
   post_to_main([reply, context, ok, text = std::move(text)] {
     if (ok) {
-      g_autoptr(JSCValue) value = jsc_value_new_from_json(context, text.c_str());
-      if (value != nullptr) {
-        webkit_script_message_reply_return_value(reply, value);
-      } else {
-        webkit_script_message_reply_return_error_message(reply, "answer could not be read back as JSON");
-      }
+      // The answer's JSON text itself: the page parses it, so it holds exactly what was written.
+      g_autoptr(GBytes) bytes = g_bytes_new(text.data(), text.size());
+      g_autoptr(JSCValue) value = jsc_value_new_string_from_bytes(context, bytes);
+      webkit_script_message_reply_return_value(reply, value);
     } else {
       webkit_script_message_reply_return_error_message(reply, text.c_str());
     }

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "desktop/gtk/bridge_shim.hpp"
 #include "desktop/gtk/main_loop.hpp"
 
 namespace nimbrel::desktop::gtk {
@@ -118,7 +119,11 @@ std::shared_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, Wi
   auto self = std::make_shared<WebWindow>(options.config.label, std::move(callbacks));
 
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
+  // Only the top frame's bridge script reaches the handler (bridge_shim.hpp).
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler,
+                                                                          kScriptWorld);
+  g_autoptr(WebKitUserScript) shim = bridge_shim_script();
+  webkit_user_content_manager_add_script(content, shim);
   const std::string signal = std::string("script-message-with-reply-received::") + kMessageHandler;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(Signals::script_message), self.get());
 

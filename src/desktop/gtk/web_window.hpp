@@ -26,6 +26,7 @@ class WebWindow;
 
 // Name of the script message handler the page posts its commands to; a literal, so it ends in NUL.
 inline constexpr const char* kMessageHandler = common::facts::kMessageHandler.data();
+inline constexpr const char* kScriptWorld = common::facts::kScriptWorld.data();
 
 // What the window reports; all run on the main loop.
 struct WindowCallbacks {

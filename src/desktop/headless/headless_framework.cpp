@@ -9,7 +9,7 @@
 #include "common/json_reader.hpp"
 #include "common/managed_state.hpp"
 #include "common/task_pool.hpp"
-#include "desktop/headless/raw_members.hpp"
+#include "desktop/raw_members.hpp"
 #include "desktop/xdg/autostart.hpp"
 #include "desktop/xdg/system.hpp"
 

@@ -1,9 +1,12 @@
-// The page's only way to the desktop layer: command calls through WebKit's script message
-// handler "nimbrel", and events that the desktop layer delivers by evaluating
-// `window.__nimbrelEvents.dispatch(name, payload)`. Both names are shared facts.
+// The page's only way to the desktop layer: command calls through the desktop layer's bridge
+// script, which only the top frame has and which the page reaches with a cancelable call event on
+// its document (`{id, cmd, args}`) and an answer event (`{id, ok, value}` or `{id, ok, error}`),
+// and events that the desktop layer delivers by evaluating
+// `window.__nimbrelEvents.dispatch(name, payload)`. The names are shared facts. Arguments and
+// answers travel as JSON text, so the page holds exactly what the backend wrote.
 import { sharedFacts } from "../shared";
 
-const { messageHandler, eventHook } = sharedFacts.bridge;
+const { callEvent, answerEvent, eventHook } = sharedFacts.bridge;
 
 export interface NativeEvent {
   event: string;
@@ -14,17 +17,12 @@ export type EventHandler = (event: NativeEvent) => void;
 
 export type Unlisten = () => void;
 
-interface CommandHandler {
-  postMessage(message: { cmd: string; args: object }): Promise<unknown>;
-}
-
 interface EventHub {
   dispatch(name: string, payload: unknown): void;
 }
 
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: Partial<Record<string, CommandHandler>> };
     readonly __nimbrelEvents?: EventHub;
   }
 }
@@ -58,24 +56,50 @@ Object.defineProperty(window, eventHook, {
   enumerable: false,
 });
 
-function rejectionText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (typeof error === "object" && error !== null && "message" in error && typeof error.message === "string") {
-    return error.message;
-  }
-  return String(error);
+interface Pending {
+  resolve(value: unknown): void;
+  reject(text: string): void;
 }
+
+const pending = new Map<number, Pending>();
+let lastCall = 0;
+
+function settle(detail: unknown): void {
+  if (typeof detail !== "object" || detail === null || !("id" in detail) || typeof detail.id !== "number") return;
+  const call = pending.get(detail.id);
+  if (call === undefined) return;
+  pending.delete(detail.id);
+  if ("ok" in detail && detail.ok === true && "value" in detail && typeof detail.value === "string") {
+    try {
+      call.resolve(JSON.parse(detail.value));
+    } catch {
+      call.reject("answer is not JSON");
+    }
+  } else {
+    call.reject("error" in detail && typeof detail.error === "string" ? detail.error : String(detail));
+  }
+}
+
+document.addEventListener(answerEvent, (event) => settle((event as CustomEvent<unknown>).detail));
 
 // Resolves with the command's JSON answer; rejects with its error code (or the desktop layer's
 // refusal text) as a plain string.
-export async function invoke(cmd: string, args: object = {}): Promise<unknown> {
-  try {
-    const handler = window.webkit?.messageHandlers?.[messageHandler];
-    if (handler === undefined) throw new Error("Command bridge unavailable.");
-    return await handler.postMessage({ cmd, args });
-  } catch (error) {
-    throw rejectionText(error);
-  }
+export function invoke(cmd: string, args: object = {}): Promise<unknown> {
+  return new Promise((resolve, reject) => {
+    let text: string;
+    try {
+      text = JSON.stringify(args);
+    } catch (error) {
+      reject(error instanceof Error ? error.message : String(error));
+      return;
+    }
+    const id = ++lastCall;
+    pending.set(id, { resolve, reject });
+    const taken = !document.dispatchEvent(
+      new CustomEvent(callEvent, { detail: { id, cmd, args: text }, cancelable: true }),
+    );
+    if (!taken && pending.delete(id)) reject("Command bridge unavailable.");
+  });
 }
 
 function unregister(event: string, entry: { handler: EventHandler }): boolean {

@@ -2,7 +2,8 @@ import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
 
 import { invoke, listen, type NativeEvent } from "../../src/dom";
-import { installFakeBridge, type FakeBridge } from "../fake-bridge";
+import { sharedFacts } from "../../src/shared";
+import { installFakeBridge, uninstallFakeBridge, type FakeBridge } from "../fake-bridge";
 
 let bridge: FakeBridge;
 
@@ -32,6 +33,33 @@ describe("invoke", () => {
       { cmd: "read_state", args: {} },
       { cmd: "commit_state", args: { expected: "empty" } },
     ]);
+    assert.deepEqual(bridge.texts, ["{}", '{"expected":"empty"}']);
+  });
+
+  test("holds the answer with the keys in the order the backend wrote them", async () => {
+    uninstallFakeBridge();
+    const { callEvent, answerEvent } = sharedFacts.bridge;
+    const answerText = (event: Event) => {
+      event.preventDefault();
+      const { id } = (event as CustomEvent<{ id: number }>).detail;
+      // A stray answer for a call never made changes nothing.
+      document.dispatchEvent(new CustomEvent(answerEvent, { detail: { id: id + 1000, ok: false, error: "stray" } }));
+      const value = '{"revision":"r","data":{"eatingEnd":"20:00","eatingStart":"12:00","schemaVersion":1}}';
+      document.dispatchEvent(new CustomEvent(answerEvent, { detail: { id, ok: true, value } }));
+    };
+    document.addEventListener(callEvent, answerText);
+    try {
+      const answer = (await invoke("read_state")) as { data: object };
+      assert.deepEqual(Object.keys(answer), ["revision", "data"]);
+      assert.deepEqual(Object.keys(answer.data), ["eatingEnd", "eatingStart", "schemaVersion"]);
+    } finally {
+      document.removeEventListener(callEvent, answerText);
+    }
+  });
+
+  test("rejects arguments that have no JSON text without calling", async () => {
+    assert.equal(typeof (await rejection(invoke("commit_state", { data: 1n }))), "string");
+    assert.deepEqual(bridge.calls, []);
   });
 
   const refusals: Array<[string, () => Promise<unknown>, string]> = [
@@ -54,8 +82,8 @@ describe("invoke", () => {
   }
 
   test("rejects with a string when the page runs outside the desktop layer", async () => {
-    delete window.webkit;
-    assert.equal(typeof (await rejection(invoke("read_state"))), "string");
+    uninstallFakeBridge();
+    assert.equal(await rejection(invoke("read_state")), "Command bridge unavailable.");
   });
 });
 

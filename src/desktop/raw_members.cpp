@@ -1,10 +1,10 @@
-#include "desktop/headless/raw_members.hpp"
+#include "desktop/raw_members.hpp"
 
 #include <string_view>
 
 #include "common/json_reader.hpp"
 
-namespace nimbrel::desktop::headless {
+namespace nimbrel::desktop {
 namespace {
 
 // Every function below walks text that is known to be valid JSON.
@@ -60,4 +60,4 @@ std::vector<RawMember> raw_members(std::string_view object_text) {
   return members;
 }
 
-}  // namespace nimbrel::desktop::headless
+}  // namespace nimbrel::desktop

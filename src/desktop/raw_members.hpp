@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace nimbrel::desktop::headless {
+namespace nimbrel::desktop {
 
 struct RawMember {
   std::string key;         // decoded
@@ -18,4 +18,4 @@ struct RawMember {
 // as one object (surrounding whitespace allowed), in the order written, repeats included.
 std::vector<RawMember> raw_members(std::string_view object_text);
 
-}  // namespace nimbrel::desktop::headless
+}  // namespace nimbrel::desktop
