@@ -32,7 +32,11 @@ struct NavigationPlugin {
   std::string name;
   std::function<bool(std::string_view url)> allow_navigation;
 };
-struct NotificationPlugin {};
+struct NotificationPlugin {
+  // Runs on the main loop when a notification's default action (a click on it) is invoked.
+  std::function<void(App&)> on_activate;
+  std::string default_action;  // that action's label
+};
 struct OpenerPlugin {};
 struct AutostartPlugin {};
 struct UpdaterPlugin {};
@@ -48,6 +52,9 @@ using WindowEventHandler = std::function<void(App&, std::string_view window_labe
 // application's own threads.
 using ExitHook = std::function<void(App&)>;
 
+// The quit shortcut (Ctrl+Q) pressed in a window.
+using QuitShortcutHandler = std::function<void(App&)>;
+
 // What start-up registers on the builder, in registration order.
 struct Registrations {
   std::vector<Plugin> plugins;
@@ -56,6 +63,7 @@ struct Registrations {
   PageLoadHandler page_load;
   WindowEventHandler window_event;
   ExitHook exit;
+  QuitShortcutHandler quit_shortcut;
 };
 
 class Framework {
@@ -72,6 +80,7 @@ class Framework {
   void set_page_load_handler(PageLoadHandler handler) { registered_.page_load = std::move(handler); }
   void set_window_event_handler(WindowEventHandler handler) { registered_.window_event = std::move(handler); }
   void set_exit_hook(ExitHook hook) { registered_.exit = std::move(hook); }
+  void set_quit_shortcut_handler(QuitShortcutHandler handler) { registered_.quit_shortcut = std::move(handler); }
 
   // Creates window "main" from the context and runs the setup hook; the error carries a text.
   virtual common::Status build(Context context) = 0;

@@ -54,15 +54,19 @@ std::vector<std::string> allowed_commands() {
 
 }  // namespace
 
-desktop::Context make_context() {
-  desktop::Context context;
-  context.identity = {
+desktop::Identity identity() {
+  return {
       .product_name = "Nimbrel",
       .identifier = "app.nimbrel.desktop",
       .version = std::string(common::facts::kVersion),
       .description = "Local daily schedule clock",
       .package_name = "nimbrel-desktop",
   };
+}
+
+desktop::Context make_context() {
+  desktop::Context context;
+  context.identity = identity();
   context.window = {
       .label = "main",
       .title = "Nimbrel",

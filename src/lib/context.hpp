@@ -5,6 +5,9 @@
 
 namespace nimbrel::lib {
 
+// Product name, identifier, version and description of this build.
+desktop::Identity identity();
+
 // Builds the context of this build. Fails only when the embedded data are broken.
 desktop::Context make_context();
 

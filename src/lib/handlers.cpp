@@ -58,6 +58,8 @@ void on_tray_menu_event(desktop::App& app, std::string_view item_id) {
   }
 }
 
+void on_notification_activated(desktop::App& app) { on_tray_menu_event(app, "show"); }
+
 void on_second_instance(desktop::App& app, const std::vector<std::string>&, const std::string&) {
   bring_main_forward(app);
 }

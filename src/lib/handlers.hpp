@@ -19,6 +19,9 @@ void on_page_load(desktop::App& app, std::string_view webview_label, desktop::Pa
 // Tray items "show" and "quit"; other ids are ignored.
 void on_tray_menu_event(desktop::App& app, std::string_view item_id);
 
+// A click on a notification brings window "main" forward, as the tray's "Open clock" does.
+void on_notification_activated(desktop::App& app);
+
 // A second launch brings window "main" forward; its arguments are not used.
 void on_second_instance(desktop::App& app, const std::vector<std::string>& args, const std::string& cwd);
 

@@ -54,7 +54,7 @@ void configure(desktop::Framework& framework, const desktop::AssetOrigins& origi
       .name = "local-navigation",
       .allow_navigation = [origins](std::string_view url) { return allow_navigation(origins, url); },
   });
-  framework.add_plugin(desktop::NotificationPlugin{});
+  framework.add_plugin(desktop::NotificationPlugin{.on_activate = on_notification_activated, .default_action = "Open clock"});
   framework.add_plugin(desktop::OpenerPlugin{});
   framework.add_plugin(desktop::AutostartPlugin{});
   framework.add_plugin(desktop::UpdaterPlugin{});
@@ -64,6 +64,7 @@ void configure(desktop::Framework& framework, const desktop::AssetOrigins& origi
   framework.set_page_load_handler(on_page_load);
   framework.set_window_event_handler(on_window_event);
   framework.set_exit_hook(stop_tracker_guards);
+  framework.set_quit_shortcut_handler([](desktop::App& app) { on_tray_menu_event(app, "quit"); });
 }
 
 void run(desktop::Framework& framework) {

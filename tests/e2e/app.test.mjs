@@ -10,7 +10,7 @@ import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { AppSession, BRIDGE_CALL, isolatedEnv, launchApp, visibleWindowOf } from './webdriver.mjs';
+import { AppSession, BRIDGE_CALL, appPath, isolatedEnv, launchApp, visibleWindowOf } from './webdriver.mjs';
 import { setWindowInSetupDialog } from './page_actions.mjs';
 
 const closeWindowTool = process.env.NIMBREL_CLOSE_WINDOW;
@@ -159,6 +159,17 @@ describe('application under WebDriver', () => {
     assert.deepEqual(await app.invoke('system_time_zone'), { ok: true, value: 'Europe/Berlin' });
     await visibleWindowOf(app.appPid());
     assert.equal(await app.execute('return document.visibilityState;'), 'visible');
+  });
+
+  test('--help and --version print their text and exit 0 without waking the running instance', async () => {
+    // Without a display a real start would fail; a launch handed to the running instance would
+    // print nothing.
+    const env = { ...app.env };
+    delete env.DISPLAY;
+    const help = await run(appPath(), ['--help'], { env });
+    assert.match(help.stdout, /^Usage: nimbrel /);
+    const version = await run(appPath(), ['--version'], { env });
+    assert.match(version.stdout, /^Nimbrel \d+\.\d+\.\d+/);
   });
 });
 

@@ -141,7 +141,14 @@ describe('desktop notifications for due reminders', () => {
       EXPECTED,
     );
     assert.ok(notification.atMs >= reminder.atMs, 'the notification came before the reminder was due');
+    assert.equal(notification.hints['desktop-entry'], 'app.nimbrel.desktop');
+    assert.match(notification.icon, /^file:\/\/\/.*\.png$/);
+    assert.deepEqual(notification.actions.slice(0, 1), ['default']);
     assert.equal((await windowState()).visible, 'hidden');
+
+    // Clicking the notification (its default action, invoked by the server) brings the window back.
+    await run('dunstctl', ['action', '0']);
+    await waitFor(async () => (await windowState()).visible === 'visible', { what: 'window "main" to be shown' });
   });
 
   test('with the window shown and focused, a due reminder shows no notification', async (t) => {

@@ -3,7 +3,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
+
 #include "desktop/gtk/asset_scheme.hpp"
+#include "desktop/gtk/icon_file.hpp"
 #include "desktop/gtk/notifications.hpp"
 #include "desktop/gtk/opener.hpp"
 #include "desktop/gtk/runtime_dir.hpp"
@@ -74,8 +77,16 @@ common::Status GtkFramework::build(Context context) {
     std::visit(Overloaded{
                    [&](const SingleInstancePlugin& p) { status = claim_single_instance(p); },
                    [&](const NavigationPlugin&) {},
-                   [&](const NotificationPlugin&) {
-                     notifier_ = std::make_unique<DbusNotifier>(context_.identity.product_name);
+                   [&](const NotificationPlugin& p) {
+                     notifier_ = std::make_unique<DbusNotifier>(NotifierOptions{
+                         .app_name = context_.identity.product_name,
+                         .desktop_entry = id,
+                         .icon_path = notification_icon(),
+                         .default_action = p.default_action,
+                         .on_activate = [this, on_activate = p.on_activate] {
+                           if (app_ && on_activate) on_activate(*app_);
+                         },
+                     });
                      notifications = true;
                    },
                    [&](const OpenerPlugin&) { opener_ = std::make_unique<GioOpener>(); },
@@ -139,9 +150,23 @@ common::Status GtkFramework::claim_single_instance(const SingleInstancePlugin&) 
   if (!dir) return common::fail(dir.error());
   auto role = claim_instance(*dir, context_.identity.identifier, {.args = args_, .cwd = current_dir()});
   if (!role) return common::fail(role.error());
-  if (std::holds_alternative<Forwarded>(*role)) lifecycle_.exit_now(0);
+  if (const auto* forwarded = std::get_if<Forwarded>(&*role)) {
+    // A launch handed on ends here; one the running instance never took ends with a failure
+    // status, not an abort.
+    if (!forwarded->delivered) {
+      std::fprintf(stderr, "%s is already running but does not answer\n", context_.identity.product_name.c_str());
+    }
+    lifecycle_.exit_now(forwarded->delivered ? 0 : 1);
+  }
   instance_ = std::move(std::get<std::unique_ptr<InstanceGuard>>(*role));
   return {};
+}
+
+std::string GtkFramework::notification_icon() const {
+  auto dir = runtime_dir();
+  if (!dir) return {};
+  const auto path = *dir / (context_.identity.identifier + ".png");
+  return write_icon_png(context_.default_icon.rgba, context_.default_icon.size, path) ? path.string() : std::string();
 }
 
 void GtkFramework::create_web_context() {
@@ -197,6 +222,10 @@ void GtkFramework::create_main_window() {
       .script_message = [this](WebWindow& window, JSCValue* message,
                                WebKitScriptMessageReply* reply) { bridge_->handle(window, message, reply); },
       .gone = [this](WebWindow& window) { windows_.remove(window); },
+      .quit_shortcut =
+          [this](WebWindow&) {
+            if (registered().quit_shortcut) registered().quit_shortcut(*app_);
+          },
   };
   windows_.add(WebWindow::create({.config = context_.window,
                                   .icon = context_.default_icon,

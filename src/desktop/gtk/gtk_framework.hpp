@@ -44,6 +44,8 @@ class GtkFramework final : public Framework {
 
  private:
   common::Status claim_single_instance(const SingleInstancePlugin& plugin);
+  // The application icon written as a PNG for the notification server; empty when it cannot be.
+  std::string notification_icon() const;
   void create_web_context();
   void create_main_window();
   void start_automation();

@@ -6,9 +6,9 @@
 
 namespace nimbrel::desktop::gtk {
 
-// $XDG_RUNTIME_DIR when it is set to an absolute path, else /tmp/nimbrel-<uid>, created with mode
-// 0700. The fallback lives in a folder every user can write to, so it is used only when it is a
-// real directory (not a link) owned by this user and closed to everyone else.
+// $XDG_RUNTIME_DIR when it names an absolute path to a real directory (not a link) owned by this
+// user and closed to everyone else; else /tmp/nimbrel-<uid>, created with mode 0700 and used only
+// when it passes the same check.
 common::Result<std::filesystem::path> runtime_dir();
 
 }  // namespace nimbrel::desktop::gtk

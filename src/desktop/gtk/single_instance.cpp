@@ -1,15 +1,19 @@
 #include "desktop/gtk/single_instance.hpp"
 
 #include <fcntl.h>
-#include <gio/gio.h>
+#include <glib-unix.h>
+#include <glib.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "desktop/gtk/main_loop.hpp"
 
@@ -17,6 +21,16 @@ namespace nimbrel::desktop::gtk {
 namespace {
 
 constexpr std::size_t kMaxLaunchBytes = 64 * 1024;
+// The running instance answers this byte once it has taken a launch; a connection closed without
+// it was turned away and is tried again.
+constexpr char kTaken = '\x06';
+// Connections that have not sent their launch yet; more are closed at once, and each gets this
+// long to send it, so idle clients can neither pile up nor hold the listener.
+constexpr std::size_t kMaxPendingLaunches = 4;
+constexpr guint kReadDeadlineMs = 2000;
+// After accept() fails for lack of descriptors or memory, the listener rests this long rather
+// than being woken again at once by the same waiting connection.
+constexpr guint kAcceptPauseMs = 500;
 // The first instance may be between taking the lock and listening; a launch retries this long.
 constexpr int kClaimAttempts = 50;
 constexpr auto kClaimRetryDelay = std::chrono::milliseconds(100);
@@ -40,8 +54,8 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// Sends the launch to the running instance and waits until it has read it (it closes the
-// connection after reading); false when nobody listens.
+// Sends the launch to the running instance and waits for its answer; false when nobody listens
+// or the launch was turned away.
 bool forward_launch(const sockaddr_un& address, const std::string& message) {
   const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -54,10 +68,17 @@ bool forward_launch(const sockaddr_un& address, const std::string& message) {
     ssize_t got = 0;
     do got = recv(fd, &byte, 1, 0);
     while (got < 0 && errno == EINTR);
-    delivered = got == 0;
+    delivered = got == 1 && byte == kTaken;
   }
   close(fd);
   return delivered;
+}
+
+std::optional<uid_t> peer_uid(int fd) {
+  ucred credentials{};
+  socklen_t size = sizeof(credentials);
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return std::nullopt;
+  return credentials.uid;
 }
 
 common::Result<int> listen_on(const sockaddr_un& address) {
@@ -76,9 +97,10 @@ common::Result<int> listen_on(const sockaddr_un& address) {
 }  // namespace
 
 std::string encode_launch(const SecondLaunch& launch) {
-  std::string bytes = launch.cwd;
+  std::string bytes = launch.cwd.size() < kMaxLaunchBytes ? launch.cwd : std::string();
   bytes.push_back('\0');
   for (const auto& arg : launch.args) {
+    if (bytes.size() + arg.size() + 1 > kMaxLaunchBytes) break;
     bytes += arg;
     bytes.push_back('\0');
   }
@@ -127,78 +149,121 @@ common::Result<InstanceRole> claim_instance(const std::filesystem::path& dir, co
     }
     if (forward_launch(*address, message)) {
       close(lock_fd);
-      return InstanceRole(Forwarded{});
+      return InstanceRole(Forwarded{.delivered = true});
     }
     std::this_thread::sleep_for(kClaimRetryDelay);
   }
   close(lock_fd);
-  return common::fail("another instance holds " + lock_path.string() + " but does not answer");
+  return InstanceRole(Forwarded{.delivered = false});
 }
 
-// Reads each connection to its end on the main loop, then hands the launch over. When the
-// listener goes, its handler is disconnected and the reads still under way are cancelled, so no
-// callback reaches it afterwards.
+// Accepts and reads launch connections on the main loop, then hands each launch over. Every
+// source belongs to the listener and goes with it, so no callback reaches it afterwards.
 struct InstanceGuard::Listener {
-  GSocketService* service = g_socket_service_new();
-  GCancellable* cancellable = g_cancellable_new();
-  std::function<void(SecondLaunch)> on_second_launch;
+  struct Pending {
+    Listener* listener;
+    int fd;
+    guint read_watch = 0;
+    guint deadline = 0;
+    std::string bytes;
 
-  Listener() = default;
+    Pending(Listener* owner, int connection) : listener(owner), fd(connection) {
+      read_watch = g_unix_fd_add(fd, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_data, this);
+      deadline = g_timeout_add(kReadDeadlineMs, on_deadline, this);
+    }
+    ~Pending() {
+      if (read_watch != 0) g_source_remove(read_watch);
+      if (deadline != 0) g_source_remove(deadline);
+      close(fd);
+    }
+    Pending(const Pending&) = delete;
+    Pending& operator=(const Pending&) = delete;
+  };
+
+  int fd;
+  guint accept_watch = 0;
+  guint pause = 0;
+  std::function<void(SecondLaunch)> on_second_launch;
+  std::vector<std::unique_ptr<Pending>> pending;
+
+  Listener(int listen_fd, std::function<void(SecondLaunch)> callback)
+      : fd(listen_fd), on_second_launch(std::move(callback)) {
+    watch_accepts();
+  }
   ~Listener() {
-    g_signal_handlers_disconnect_by_data(service, this);
-    g_cancellable_cancel(cancellable);
-    g_socket_service_stop(service);
-    g_socket_listener_close(G_SOCKET_LISTENER(service));
-    g_clear_object(&service);
-    g_clear_object(&cancellable);
+    pending.clear();
+    if (accept_watch != 0) g_source_remove(accept_watch);
+    if (pause != 0) g_source_remove(pause);
+    close(fd);
   }
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
 
-  struct Reader {
-    Listener* listener;  // reached only while `cancellable` is not cancelled
-    GSocketConnection* connection;
-    GCancellable* cancellable;
-    std::string bytes;
+  void watch_accepts() { accept_watch = g_unix_fd_add(fd, G_IO_IN, on_acceptable, this); }
 
-    Reader(Listener* owner, GSocketConnection* incoming)
-        : listener(owner),
-          connection(G_SOCKET_CONNECTION(g_object_ref(incoming))),
-          cancellable(G_CANCELLABLE(g_object_ref(owner->cancellable))) {}
-    ~Reader() {
-      g_clear_object(&connection);
-      g_clear_object(&cancellable);
-    }
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-  };
-
-  static void read_more(std::unique_ptr<Reader> reader) {
-    GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(reader->connection));
-    GCancellable* cancellable = reader->cancellable;
-    g_input_stream_read_bytes_async(in, 4096, G_PRIORITY_DEFAULT, cancellable, on_read, reader.release());
+  std::unique_ptr<Pending> take(Pending* connection) {
+    auto found = std::find_if(pending.begin(), pending.end(), [&](const auto& p) { return p.get() == connection; });
+    std::unique_ptr<Pending> taken = std::move(*found);
+    pending.erase(found);
+    return taken;
   }
 
-  static void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Reader> reader(static_cast<Reader*>(data));
-    g_autoptr(GBytes) chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, nullptr);
-    const gsize size = chunk != nullptr ? g_bytes_get_size(chunk) : 0;
-    if (chunk != nullptr && size > 0 && reader->bytes.size() + size <= kMaxLaunchBytes) {
-      reader->bytes.append(static_cast<const char*>(g_bytes_get_data(chunk, nullptr)), size);
-      read_more(std::move(reader));
-      return;
-    }
-    const bool complete = chunk != nullptr && size == 0;
-    // Closing tells the sender that its launch was taken.
-    g_io_stream_close(G_IO_STREAM(reader->connection), nullptr, nullptr);
-    if (complete) {
-      if (auto launch = decode_launch(reader->bytes)) reader->listener->on_second_launch(std::move(*launch));
+  static gboolean on_acceptable(int, GIOCondition, gpointer data) {
+    auto& self = *static_cast<Listener*>(data);
+    for (;;) {
+      const int connection = accept4(self.fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (connection >= 0) {
+        // Only this user may wake the instance; beyond a few pending launches, extras are turned away.
+        if (peer_uid(connection) != getuid() || self.pending.size() >= kMaxPendingLaunches) {
+          close(connection);
+        } else {
+          self.pending.push_back(std::make_unique<Pending>(&self, connection));
+        }
+        continue;
+      }
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return G_SOURCE_CONTINUE;
+      // Out of descriptors or memory: the waiting connection would wake the watch again at once.
+      self.accept_watch = 0;
+      self.pause = g_timeout_add(kAcceptPauseMs, on_pause_over, &self);
+      return G_SOURCE_REMOVE;
     }
   }
 
-  static gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
-    read_more(std::make_unique<Reader>(static_cast<Listener*>(data), connection));
-    return TRUE;
+  static gboolean on_pause_over(gpointer data) {
+    auto& self = *static_cast<Listener*>(data);
+    self.pause = 0;
+    self.watch_accepts();
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean on_data(int, GIOCondition, gpointer data) {
+    auto* connection = static_cast<Pending*>(data);
+    char buffer[4096];
+    ssize_t got = 0;
+    do got = read(connection->fd, buffer, sizeof(buffer));
+    while (got < 0 && errno == EINTR);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
+    if (got > 0 && connection->bytes.size() + static_cast<std::size_t>(got) <= kMaxLaunchBytes) {
+      connection->bytes.append(buffer, static_cast<std::size_t>(got));
+      return G_SOURCE_CONTINUE;
+    }
+    connection->read_watch = 0;  // removed by the return value
+    Listener& self = *connection->listener;
+    std::unique_ptr<Pending> done = self.take(connection);
+    if (got != 0) return G_SOURCE_REMOVE;  // a read error or an oversized launch
+    auto launch = decode_launch(done->bytes);
+    if (launch) send(done->fd, &kTaken, 1, MSG_NOSIGNAL);
+    done.reset();
+    if (launch) self.on_second_launch(std::move(*launch));
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean on_deadline(gpointer data) {
+    auto* connection = static_cast<Pending*>(data);
+    connection->deadline = 0;  // removed by the return value
+    connection->listener->take(connection);
+    return G_SOURCE_REMOVE;
   }
 };
 
@@ -209,15 +274,9 @@ InstanceGuard::~InstanceGuard() { release(); }
 
 void InstanceGuard::listen(std::function<void(SecondLaunch)> on_second_launch) {
   if (listener_ || listen_fd_ < 0) return;
-  g_autoptr(GSocket) socket = g_socket_new_from_fd(listen_fd_, nullptr);
-  if (socket == nullptr) return;
-  listener_ = std::make_unique<Listener>();
-  listener_->on_second_launch = std::move(on_second_launch);
-  // The listener holds the socket, which now owns the descriptor.
-  g_socket_listener_add_socket(G_SOCKET_LISTENER(listener_->service), socket, nullptr, nullptr);
+  // The listener owns the descriptor from here on.
+  listener_ = std::make_unique<Listener>(listen_fd_, std::move(on_second_launch));
   listen_fd_ = -1;
-  g_signal_connect(listener_->service, "incoming", G_CALLBACK(Listener::on_incoming), listener_.get());
-  g_socket_service_start(listener_->service);
 }
 
 void InstanceGuard::release() {

@@ -40,15 +40,19 @@ class InstanceGuard {
   std::unique_ptr<Listener> listener_;
 };
 
-// What a launch found: it is the first instance, or it has handed its launch to the running one.
-struct Forwarded {};
+// What a launch found: it is the first instance, or another instance runs; `delivered` tells
+// whether that one took the launch (false when it never answered).
+struct Forwarded {
+  bool delivered = false;
+};
 using InstanceRole = std::variant<std::unique_ptr<InstanceGuard>, Forwarded>;
 
 // `name` names the lock file "<name>.lock" and the socket "<name>.sock" in `dir`.
 common::Result<InstanceRole> claim_instance(const std::filesystem::path& dir, const std::string& name,
                                             const SecondLaunch& launch);
 
-// The wire form: the working folder, then each argument, each followed by a NUL byte.
+// The wire form: the working folder, then each argument, each followed by a NUL byte; at most
+// 64 KiB, so arguments from the first one that would pass that are left out.
 std::string encode_launch(const SecondLaunch& launch);
 common::Result<SecondLaunch> decode_launch(std::string_view bytes);
 

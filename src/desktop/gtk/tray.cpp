@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
+#include "desktop/gtk/icon_file.hpp"
 #include "desktop/gtk/main_loop.hpp"
 #include "desktop/gtk/runtime_dir.hpp"
 
@@ -31,25 +32,6 @@ struct AppIndicatorTray::Item {
   Item& operator=(const Item&) = delete;
 };
 
-namespace {
-
-Status write_icon_png(const TrayConfig& config, const std::filesystem::path& path) {
-  const auto size = static_cast<std::size_t>(config.icon_size);
-  if (config.icon_size <= 0 || config.icon_rgba.size() != size * size * 4) {
-    return common::fail("tray icon is not a square RGBA image");
-  }
-  g_autoptr(GBytes) bytes = g_bytes_new(config.icon_rgba.data(), config.icon_rgba.size());
-  g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, config.icon_size,
-                                                          config.icon_size, config.icon_size * 4);
-  g_autoptr(GError) error = nullptr;
-  if (!gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr)) {
-    return common::fail("cannot write tray icon: " + std::string(error != nullptr ? error->message : "unknown error"));
-  }
-  return {};
-}
-
-}  // namespace
-
 AppIndicatorTray::AppIndicatorTray(std::string identifier) : identifier_(std::move(identifier)) {}
 
 AppIndicatorTray::~AppIndicatorTray() { g_clear_object(&indicator_); }
@@ -65,8 +47,11 @@ Status AppIndicatorTray::build_on_main(const TrayConfig& config, std::function<v
   if (indicator_ != nullptr) return common::fail("tray already built");
   auto dir = runtime_dir();
   if (!dir) return common::fail(dir.error());
-  const std::string icon_name = identifier_ + "-tray";
-  if (auto written = write_icon_png(config, *dir / (icon_name + ".png")); !written) return written;
+  // An absolute path rather than a name on an added theme path: without a StatusNotifier host
+  // the indicator falls back to a status icon, whose theme-path comparison reads past GTK's
+  // search-path array.
+  const std::string icon_path = (*dir / (identifier_ + "-tray.png")).string();
+  if (auto written = write_icon_png(config.icon_rgba, config.icon_size, icon_path); !written) return written;
 
   GtkWidget* menu = gtk_menu_new();
   on_item_ = std::move(on_item);
@@ -77,9 +62,8 @@ Status AppIndicatorTray::build_on_main(const TrayConfig& config, std::function<v
   gtk_widget_show_all(menu);
 
   AppIndicator* indicator =
-      app_indicator_new(identifier_.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-  app_indicator_set_icon_theme_path(indicator, dir->c_str());
-  app_indicator_set_icon_full(indicator, icon_name.c_str(), config.tooltip.c_str());
+      app_indicator_new(identifier_.c_str(), icon_path.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  app_indicator_set_icon_full(indicator, icon_path.c_str(), config.tooltip.c_str());
   app_indicator_set_title(indicator, config.tooltip.c_str());
   app_indicator_set_menu(indicator, GTK_MENU(menu));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);

@@ -21,6 +21,20 @@ class SettledCloseRequest final : public CloseRequest {
   void prevent() override {}
 };
 
+// GTK reports the desktop's text scaling (GNOME's "Large Text") as the font DPI in 1024ths,
+// against 96 at scale 1; unset is -1.
+double text_scale(GtkSettings* settings) {
+  int dpi = -1;
+  g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
+  return dpi > 0 ? dpi / (96.0 * 1024.0) : 1.0;
+}
+
+// A crashed web process reloads the page at once, but not again within this time: a page that
+// keeps crashing gets a message with a reload button instead.
+constexpr gint64 kReloadIntervalUs = 10 * G_USEC_PER_SEC;
+constexpr const char* kPageChild = "page";
+constexpr const char* kCrashedChild = "crashed";
+
 GdkPixbuf* icon_pixbuf(const Icon& icon) {
   const auto size = static_cast<std::size_t>(icon.size);
   if (icon.size <= 0 || icon.rgba.size() != size * size * 4) return nullptr;
@@ -41,16 +55,60 @@ struct WebWindow::Signals {
     return request.prevented ? TRUE : FALSE;
   }
 
-  static void destroy(GtkWidget*, gpointer data) {
+  static void destroy(GtkWidget* window, gpointer data) {
     auto& self = *static_cast<WebWindow*>(data);
     if (!self.alive_.exchange(false)) return;
+    g_signal_handlers_disconnect_by_data(gtk_widget_get_settings(window), &self);
     SettledCloseRequest request;
     if (self.callbacks_.window_event) self.callbacks_.window_event(self, WindowEvent::destroyed, request);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(self.view_), &self);
     g_signal_handlers_disconnect_by_data(self.view_, &self);
     self.window_ = nullptr;
+    self.stack_ = nullptr;
     self.view_ = nullptr;
     if (self.callbacks_.gone) self.callbacks_.gone(self);
+  }
+
+  // Ctrl+Q quits as the tray's "Quit" does; Ctrl+W closes as the close button does. Seen here
+  // before the page gets the key.
+  static gboolean key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto& self = *static_cast<WebWindow*>(data);
+    const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    if (modifiers != GDK_CONTROL_MASK) return FALSE;
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    if (key == GDK_KEY_q) {
+      if (self.callbacks_.quit_shortcut) self.callbacks_.quit_shortcut(self);
+      return TRUE;
+    }
+    if (key == GDK_KEY_w) {
+      gtk_window_close(self.window_);
+      return TRUE;
+    }
+    return FALSE;
+  }
+
+  static void text_scale_changed(GtkSettings* settings, GParamSpec*, gpointer data) {
+    auto& self = *static_cast<WebWindow*>(data);
+    if (self.view_ != nullptr) webkit_web_view_set_zoom_level(self.view_, text_scale(settings));
+  }
+
+  static void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+    auto& self = *static_cast<WebWindow*>(data);
+    const gint64 now = g_get_monotonic_time();
+    if (self.last_reload_us_ != 0 && now - self.last_reload_us_ < kReloadIntervalUs) {
+      gtk_stack_set_visible_child_name(self.stack_, kCrashedChild);
+      return;
+    }
+    self.last_reload_us_ = now;
+    webkit_web_view_reload(view);
+  }
+
+  static void reload_clicked(GtkButton*, gpointer data) {
+    auto& self = *static_cast<WebWindow*>(data);
+    if (self.view_ == nullptr) return;
+    self.last_reload_us_ = g_get_monotonic_time();
+    gtk_stack_set_visible_child_name(self.stack_, kPageChild);
+    webkit_web_view_reload(self.view_);
   }
 
   static gboolean window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
@@ -133,6 +191,7 @@ std::shared_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, Wi
   g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decide_policy), self.get());
   g_signal_connect(view, "create", G_CALLBACK(Signals::create), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(Signals::load_changed), self.get());
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(Signals::web_process_terminated), self.get());
   if (options.automation) g_signal_connect(view, "close", G_CALLBACK(Signals::automation_close), self.get());
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -144,15 +203,31 @@ std::shared_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, Wi
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &limits, GDK_HINT_MIN_SIZE);
   g_autoptr(GdkPixbuf) icon = icon_pixbuf(options.icon);
   if (icon != nullptr) gtk_window_set_icon(GTK_WINDOW(window), icon);
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // The page, and in its place after repeated web process crashes, a native message.
+  GtkWidget* stack = gtk_stack_new();
+  gtk_stack_add_named(GTK_STACK(stack), GTK_WIDGET(view), kPageChild);
+  GtkWidget* crashed = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+  gtk_widget_set_valign(crashed, GTK_ALIGN_CENTER);
+  gtk_widget_set_halign(crashed, GTK_ALIGN_CENTER);
+  gtk_container_add(GTK_CONTAINER(crashed), gtk_label_new("The page stopped unexpectedly."));
+  GtkWidget* reload = gtk_button_new_with_label("Reload");
+  g_signal_connect(reload, "clicked", G_CALLBACK(Signals::reload_clicked), self.get());
+  gtk_container_add(GTK_CONTAINER(crashed), reload);
+  gtk_stack_add_named(GTK_STACK(stack), crashed, kCrashedChild);
+  gtk_container_add(GTK_CONTAINER(window), stack);
   // The window keeps its WebWindow alive for as long as GTK can still call the handlers.
   g_object_set_data_full(G_OBJECT(window), "nimbrel-web-window", new std::shared_ptr<WebWindow>(self),
                          [](gpointer data) { delete static_cast<std::shared_ptr<WebWindow>*>(data); });
   g_signal_connect(window, "delete-event", G_CALLBACK(Signals::delete_event), self.get());
   g_signal_connect(window, "destroy", G_CALLBACK(Signals::destroy), self.get());
   g_signal_connect(window, "window-state-event", G_CALLBACK(Signals::window_state), self.get());
+  g_signal_connect(window, "key-press-event", G_CALLBACK(Signals::key_press), self.get());
+  GtkSettings* desktop_settings = gtk_widget_get_settings(window);
+  webkit_web_view_set_zoom_level(view, text_scale(desktop_settings));
+  g_signal_connect(desktop_settings, "notify::gtk-xft-dpi", G_CALLBACK(Signals::text_scale_changed), self.get());
 
   self->window_ = GTK_WINDOW(window);
+  self->stack_ = GTK_STACK(stack);
   self->view_ = view;
   self->alive_.store(true);
   return self;

@@ -2,6 +2,7 @@
 // A top-level GtkWindow holding one WebKitWebView, seen by the core as a Window port. GTK objects
 // are touched only on the main loop; the port's queries from other threads are posted there.
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -14,6 +15,7 @@
 #include "desktop/ports.hpp"
 
 typedef struct _GtkWindow GtkWindow;
+typedef struct _GtkStack GtkStack;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitSettings WebKitSettings;
@@ -37,6 +39,8 @@ struct WindowCallbacks {
   std::function<void(WebWindow&, JSCValue* message, WebKitScriptMessageReply* reply)> script_message;
   // After the destroyed window event.
   std::function<void(WebWindow&)> gone;
+  // Ctrl+Q; Ctrl+W is the window's own close request.
+  std::function<void(WebWindow&)> quit_shortcut;
 };
 
 struct WebWindowOptions {
@@ -85,7 +89,9 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   WindowCallbacks callbacks_;
   std::atomic<bool> alive_{false};
   GtkWindow* window_ = nullptr;
+  GtkStack* stack_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::int64_t last_reload_us_ = 0;  // monotonic time of the last reload after a web process crash
   bool fullscreen_ = false;
   std::set<std::string, std::less<>> listened_;
 };
