@@ -5,7 +5,8 @@
 // nothing here relies on them.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { rmSync } from 'node:fs';
+import { rmSync, statSync } from 'node:fs';
+import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
@@ -39,6 +40,14 @@ describe('application under WebDriver', () => {
     assert.equal(page.title, 'Nimbrel');
     assert.ok(page.scripts.length > 0 && page.scripts.every((src) => src.startsWith('nimbrel://localhost/assets/')));
     assert.ok(page.styles.some((href) => href?.startsWith('nimbrel://localhost/assets/')));
+  });
+
+  test("the application's folders are private whatever the umask", () => {
+    const data = join(app.root, 'data', 'app.nimbrel.desktop');
+    for (const folder of [data, join(data, 'webview'), join(app.root, 'cache', 'app.nimbrel.desktop')]) {
+      assert.equal(statSync(folder).mode & 0o777, 0o700, folder);
+    }
+    assert.equal(statSync(join(data, 'clock.sqlite')).mode & 0o777, 0o600);
   });
 
   test('the security policy blocks an injected inline script', async () => {

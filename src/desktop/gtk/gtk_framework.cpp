@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "common/private_files.hpp"
 #include "desktop/gtk/asset_scheme.hpp"
 #include "desktop/gtk/icon_file.hpp"
 #include "desktop/gtk/notifications.hpp"
@@ -171,12 +172,17 @@ std::string GtkFramework::notification_icon() const {
 
 void GtkFramework::create_web_context() {
   // Explicit folders: WebKit would otherwise write under a folder named after the program.
+  // They are owner-only like the rest of the application's data; where that cannot be made so,
+  // the web view keeps nothing on disk.
   auto data = system_->app_data_dir();
   auto cache = xdg::user_cache_dir(context_.identity.identifier);
+  const bool private_folders = data && cache && common::prepare_private_folder(*data) &&
+                               common::prepare_private_folder(*data / "webview") &&
+                               common::prepare_private_folder(*cache);
   g_autoptr(WebKitWebsiteDataManager) manager =
-      data && cache ? webkit_website_data_manager_new("base-data-directory", (*data / "webview").c_str(),
-                                                      "base-cache-directory", cache->c_str(), nullptr)
-                    : webkit_website_data_manager_new_ephemeral();
+      private_folders ? webkit_website_data_manager_new("base-data-directory", (*data / "webview").c_str(),
+                                                        "base-cache-directory", cache->c_str(), nullptr)
+                      : webkit_website_data_manager_new_ephemeral();
   web_context_ = webkit_web_context_new_with_website_data_manager(manager);
   register_asset_scheme(web_context_, context_);
   if (automation_) start_automation();
