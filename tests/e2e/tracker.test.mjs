@@ -68,6 +68,17 @@ describe('the fasting tracker in the real window', () => {
   // Whether some passphrase field of the dialog still holds text.
   const passphraseKept = () => app.execute(`return [...document.querySelectorAll('${DIALOG} input[type="password"]')].some((i) => i.value !== '');`);
 
+  // Enables the tracker from its setup form, in a fresh data folder.
+  const enableTracker = async () => {
+    await openTracker();
+    await waitFor(async () => (await heading()) === 'Set up your tracker', { what: 'the setup form' });
+    await fill('Passphrase', PASSPHRASE);
+    await fill('Repeat passphrase', PASSPHRASE);
+    await clickOn(app, `${DIALOG} input[type="checkbox"]`);
+    await clickOn(app, `${DIALOG} button[type="submit"]`, 'Enable local logging');
+    await waitForMessage('Tracker ready.');
+  };
+
   // The file commands answer only a window in front. Xvfb has no window manager, and an earlier
   // test file may have left the input focus on the root window: give it to window "main".
   const startApp = async () => {
@@ -89,13 +100,7 @@ describe('the fasting tracker in the real window', () => {
   });
 
   test('the tracker is set up with a passphrase and today is logged', async () => {
-    await openTracker();
-    await waitFor(async () => (await heading()) === 'Set up your tracker', { what: 'the setup form' });
-    await fill('Passphrase', PASSPHRASE);
-    await fill('Repeat passphrase', PASSPHRASE);
-    await clickOn(app, `${DIALOG} input[type="checkbox"]`);
-    await clickOn(app, `${DIALOG} button[type="submit"]`, 'Enable local logging');
-    await waitForMessage('Tracker ready.');
+    await enableTracker();
     assert.ok((await textOf(app, DIALOG)).includes('No days logged yet.'));
 
     await clickOn(app, `${DIALOG} button`, 'Add day');
@@ -202,13 +207,7 @@ describe('the fasting tracker in the real window', () => {
   test('the backup restores into a fresh data folder', async () => {
     await app.stop();
     await startApp();
-    await openTracker();
-    await waitFor(async () => (await heading()) === 'Set up your tracker', { what: 'the setup form' });
-    await fill('Passphrase', PASSPHRASE);
-    await fill('Repeat passphrase', PASSPHRASE);
-    await clickOn(app, `${DIALOG} input[type="checkbox"]`);
-    await clickOn(app, `${DIALOG} button[type="submit"]`, 'Enable local logging');
-    await waitForMessage('Tracker ready.');
+    await enableTracker();
 
     await openSection('Backup and recovery');
     await clickOn(app, `${DIALOG} button`, 'Choose encrypted backup');
