@@ -1,9 +1,14 @@
 // End-to-end test of a crashed web process: the window reloads its page instead of staying blank.
+//
+// WebKitWebDriver ends its session when the page's web process goes ("session deleted because of
+// page crash or hang"), so the reloaded page is reached through a second driver connected to the
+// running application's automation server.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import { AppSession, waitFor } from './webdriver.mjs';
+import { AppSession, freePort, waitFor } from './webdriver.mjs';
 
 function parentOf(pid) {
   try {
@@ -15,8 +20,7 @@ function parentOf(pid) {
 }
 
 // The web content processes the application started (the kernel keeps 15 bytes of the name),
-// however deep below it (a sandbox may sit
-// between them).
+// however deep below it (a sandbox may sit between them).
 function webProcessesOf(pid) {
   return readdirSync('/proc')
     .filter((name) => /^\d+$/.test(name))
@@ -32,8 +36,30 @@ function webProcessesOf(pid) {
     });
 }
 
+// The address of the automation server the first driver started the application with.
+function automationServerOf(pid) {
+  const entry = readFileSync(`/proc/${pid}/environ`, 'utf8')
+    .split('\0')
+    .find((variable) => variable.startsWith('WEBKIT_INSPECTOR_SERVER='));
+  assert.ok(entry, 'the application runs without an automation server');
+  return entry.slice(entry.indexOf('=') + 1);
+}
+
+async function request(base, method, path, body) {
+  const response = await fetch(base + path, {
+    method,
+    headers: { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(30_000),
+  });
+  const payload = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${payload.value?.error}: ${payload.value?.message}`);
+  return payload.value;
+}
+
 describe('a crashed web process', () => {
   let app;
+  let secondDriver;
 
   before(async () => {
     app = await AppSession.start();
@@ -41,23 +67,42 @@ describe('a crashed web process', () => {
   });
 
   after(async () => {
+    if (secondDriver && secondDriver.exitCode === null && secondDriver.signalCode === null) {
+      const ended = new Promise((resolve) => secondDriver.once('exit', resolve));
+      secondDriver.kill('SIGTERM');
+      await ended;
+    }
     await app?.stop();
   });
 
-  // Open: after the kill the WebDriver session reports an invalid session id before the page is
-  // ready again; the cause is not found yet.
-  test('is replaced, and the page is ready again', { todo: 'WebDriver session lost after the web process is killed' }, async () => {
+  test('is replaced, and the page is ready again', async () => {
     const pid = app.appPid();
     const [web] = webProcessesOf(pid);
     assert.ok(web, 'no web process found');
     await app.execute('window.__beforeCrash = true;');
     process.kill(web, 'SIGKILL');
     await waitFor(() => !webProcessesOf(pid).includes(web), { what: `web process ${web} to end` });
+    await waitFor(() => app.execute('return true;').then(() => false, (error) => /invalid session id/.test(error.message)), {
+      what: 'the first session to end with the page',
+    });
+
+    const port = await freePort();
+    secondDriver = spawn('WebKitWebDriver', [`--port=${port}`, `--target=${automationServerOf(pid)}`], {
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    const base = `http://127.0.0.1:${port}`;
+    await waitFor(() => request(base, 'GET', '/status').then((status) => status.ready), { what: 'the second driver' });
+    const { sessionId } = await request(base, 'POST', '/session', { capabilities: {} });
     // A fresh document: the mark set before the crash is gone and the page has built itself again.
     await waitFor(
-      async () => (await app.execute('return window.__beforeCrash !== true && document.documentElement.dataset.ready === "true";')),
+      () =>
+        request(base, 'POST', `/session/${sessionId}/execute/sync`, {
+          script: 'return window.__beforeCrash !== true && document.documentElement.dataset.ready === "true";',
+          args: [],
+        }),
       { what: 'the reloaded page to be ready' },
     );
     assert.equal(app.appPid(), pid);
+    assert.ok(webProcessesOf(pid).length > 0);
   });
 });

@@ -17,7 +17,7 @@ export const appPath = () => {
   return path;
 };
 
-async function freePort() {
+export async function freePort() {
   return new Promise((resolve, reject) => {
     const server = createServer();
     server.once('error', reject);
