@@ -14,7 +14,7 @@ packages=(
   # The first face of each font stack, so none waits on font matching: Inter, and Liberation
   # Serif where Georgia is missing.
   fonts-inter fonts-liberation2
-  sqlite3 xdotool librsvg2-bin
+  sqlite3 xdotool xsettingsd librsvg2-bin
 )
 
 missing=()

@@ -21,14 +21,6 @@ class SettledCloseRequest final : public CloseRequest {
   void prevent() override {}
 };
 
-// GTK reports the desktop's text scaling (GNOME's "Large Text") as the font DPI in 1024ths,
-// against 96 at scale 1; unset is -1.
-double text_scale(GtkSettings* settings) {
-  int dpi = -1;
-  g_object_get(settings, "gtk-xft-dpi", &dpi, nullptr);
-  return dpi > 0 ? dpi / (96.0 * 1024.0) : 1.0;
-}
-
 // A crashed web process reloads the page at once, but not again within this time: a page that
 // keeps crashing gets a message with a reload button instead.
 constexpr gint64 kReloadIntervalUs = 10 * G_USEC_PER_SEC;
@@ -55,10 +47,9 @@ struct WebWindow::Signals {
     return request.prevented ? TRUE : FALSE;
   }
 
-  static void destroy(GtkWidget* window, gpointer data) {
+  static void destroy(GtkWidget*, gpointer data) {
     auto& self = *static_cast<WebWindow*>(data);
     if (!self.alive_.exchange(false)) return;
-    g_signal_handlers_disconnect_by_data(gtk_widget_get_settings(window), &self);
     SettledCloseRequest request;
     if (self.callbacks_.window_event) self.callbacks_.window_event(self, WindowEvent::destroyed, request);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(self.view_), &self);
@@ -85,11 +76,6 @@ struct WebWindow::Signals {
       return TRUE;
     }
     return FALSE;
-  }
-
-  static void text_scale_changed(GtkSettings* settings, GParamSpec*, gpointer data) {
-    auto& self = *static_cast<WebWindow*>(data);
-    if (self.view_ != nullptr) webkit_web_view_set_zoom_level(self.view_, text_scale(settings));
   }
 
   static void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
@@ -188,6 +174,8 @@ std::shared_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, Wi
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", options.web_context, "settings",
                                             options.settings, "user-content-manager", content,
                                             "is-controlled-by-automation", options.automation ? TRUE : FALSE, nullptr));
+  // The view follows the desktop's text scaling (GNOME's "Large Text", the font DPI GTK reports)
+  // by itself, live; a zoom level set here would scale the page twice.
   g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decide_policy), self.get());
   g_signal_connect(view, "create", G_CALLBACK(Signals::create), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(Signals::load_changed), self.get());
@@ -222,9 +210,6 @@ std::shared_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, Wi
   g_signal_connect(window, "destroy", G_CALLBACK(Signals::destroy), self.get());
   g_signal_connect(window, "window-state-event", G_CALLBACK(Signals::window_state), self.get());
   g_signal_connect(window, "key-press-event", G_CALLBACK(Signals::key_press), self.get());
-  GtkSettings* desktop_settings = gtk_widget_get_settings(window);
-  webkit_web_view_set_zoom_level(view, text_scale(desktop_settings));
-  g_signal_connect(desktop_settings, "notify::gtk-xft-dpi", G_CALLBACK(Signals::text_scale_changed), self.get());
 
   self->window_ = GTK_WINDOW(window);
   self->stack_ = GTK_STACK(stack);
