@@ -3,6 +3,10 @@
 // WebKitWebDriver ends its session when the page's web process goes ("session deleted because of
 // page crash or hang"), so the reloaded page is reached through a second driver connected to the
 // running application's automation server.
+//
+// The kill waits for the ready page: a web process that dies before it has reported its process
+// id to WebKit (its first moments) makes WebKit itself abort the application ("readPIDFromPeer:
+// Unexpected short read from PID socket"), a fatal GLib error no handler can turn back.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
