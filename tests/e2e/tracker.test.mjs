@@ -11,12 +11,12 @@ import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { clickOn, resizeWindow, screenshotDir, screenshotWindow, setValue, textOf, textsOf } from './page_actions.mjs';
+import { closeTracker, DIALOG, enableTracker, fill, heading, openSection, openTracker, unlockTracker, waitForMessage } from './tracker_dialog.mjs';
 import { AppSession, visibleWindowOf, waitFor } from './webdriver.mjs';
 
 const LOCALE = { TZ: 'Europe/Berlin', LANG: 'en_US.UTF-8' };
 const PASSPHRASE = 'a quiet harbour at dawn';
 const BACKUP_PASSPHRASE = 'lanterns over the river';
-const DIALOG = 'dialog.logging-dialog';
 
 // Today's date in the zone the application runs in, as the date field shows it.
 const today = () => new Intl.DateTimeFormat('en-CA', { timeZone: LOCALE.TZ }).format(new Date());
@@ -26,58 +26,11 @@ describe('the fasting tracker in the real window', () => {
   let backupFile;
   let app;
 
-  const message = () => textOf(app, `${DIALOG} .message`);
-  const waitForMessage = (text) => waitFor(async () => (await message()) === text, { what: `the message "${text}"` });
-  const heading = () => textOf(app, `${DIALOG} h3`);
   const days = () =>
     app.execute(`return [...document.querySelectorAll('${DIALOG} .daily-entry')].map((entry) =>
       [...entry.querySelectorAll('dd')].map((dd) => dd.textContent));`);
-  // Fields are found by their label, inside the dialog or inside its section with that summary.
-  const fieldSelector = (label, section) =>
-    app.execute(
-      `const [dialog, label, section] = arguments;
-       const scope = section === null
-         ? document.querySelector(dialog)
-         : [...document.querySelectorAll(dialog + ' details')].find((d) => d.querySelector(':scope > summary').textContent === section);
-       const field = [...(scope?.querySelectorAll('label') ?? [])].find((l) => l.querySelector('.field-label')?.textContent === label);
-       const control = field?.querySelector('input, select');
-       if (!control) return null;
-       control.id ||= 'e2e-' + Math.random().toString(36).slice(2);
-       return '#' + control.id;`,
-      [DIALOG, label, section],
-    );
-  const fill = async (label, value, section = null) => {
-    const selector = await waitFor(() => fieldSelector(label, section), { what: `the field "${label}"` });
-    await setValue(app, selector, value);
-  };
-  const openSection = async (summary) => {
-    const open = await app.execute(
-      `return [...document.querySelectorAll('${DIALOG} details')].find((d) => d.querySelector(':scope > summary').textContent === arguments[0])?.open;`,
-      [summary],
-    );
-    if (!open) await clickOn(app, `${DIALOG} summary`, summary);
-  };
-  const openTracker = async () => {
-    await clickOn(app, '.nav-button', 'Fasting tracker');
-    await waitFor(() => app.execute(`return document.querySelector('${DIALOG}')?.open === true;`), { what: 'the tracker dialog' });
-  };
-  const closeTracker = async () => {
-    await clickOn(app, `${DIALOG} button`, 'Back to clock');
-    await waitFor(() => app.execute(`return document.querySelector('${DIALOG}') === null;`), { what: 'the dialog to close' });
-  };
   // Whether some passphrase field of the dialog still holds text.
   const passphraseKept = () => app.execute(`return [...document.querySelectorAll('${DIALOG} input[type="password"]')].some((i) => i.value !== '');`);
-
-  // Enables the tracker from its setup form, in a fresh data folder.
-  const enableTracker = async () => {
-    await openTracker();
-    await waitFor(async () => (await heading()) === 'Set up your tracker', { what: 'the setup form' });
-    await fill('Passphrase', PASSPHRASE);
-    await fill('Repeat passphrase', PASSPHRASE);
-    await clickOn(app, `${DIALOG} input[type="checkbox"]`);
-    await clickOn(app, `${DIALOG} button[type="submit"]`, 'Enable local logging');
-    await waitForMessage('Tracker ready.');
-  };
 
   // The file commands answer only a window in front. Xvfb has no window manager, and an earlier
   // test file may have left the input focus on the root window: give it to window "main".
@@ -100,20 +53,20 @@ describe('the fasting tracker in the real window', () => {
   });
 
   test('the tracker is set up with a passphrase and today is logged', async () => {
-    await enableTracker();
+    await enableTracker(app, PASSPHRASE);
     assert.ok((await textOf(app, DIALOG)).includes('No days logged yet.'));
 
     await clickOn(app, `${DIALOG} button`, 'Add day');
     assert.equal(await app.execute(`return document.querySelector('${DIALOG} input[type="date"]').value;`), today());
-    await fill('Weight (optional)', '72.4');
-    await fill('Followed your fasting plan?', 'yes');
+    await fill(app, 'Weight (optional)', '72.4');
+    await fill(app, 'Followed your fasting plan?', 'yes');
     await clickOn(app, `${DIALOG} button[type="submit"]`, 'Save day');
-    await waitForMessage('Day saved.');
+    await waitForMessage(app, 'Day saved.');
     assert.deepEqual(await days(), [['72.4 kg', 'Yes']]);
   });
 
   test('"Reset clock" is refused while the tracker holds records', async () => {
-    await closeTracker();
+    await closeTracker(app);
     await clickOn(app, '.nav-button', 'Settings');
     if (!(await app.execute('return document.querySelector(".settings-view details.data-tools").open;'))) {
       await clickOn(app, '.settings-view details.data-tools > summary');
@@ -130,30 +83,28 @@ describe('the fasting tracker in the real window', () => {
   });
 
   test('a locked tracker shows nothing of the records, refuses a wrong passphrase and opens with the right one', async () => {
-    await openTracker();
+    await openTracker(app);
     await clickOn(app, `${DIALOG} button`, 'Lock tracker');
-    await waitForMessage('Logs locked; unsaved forms cleared.');
-    assert.equal(await heading(), 'Unlock your tracker');
+    await waitForMessage(app, 'Logs locked; unsaved forms cleared.');
+    assert.equal(await heading(app), 'Unlock your tracker');
     assert.equal(await app.execute('return document.body.innerHTML.includes("72.4");'), false);
 
-    await fill('Passphrase', 'not the passphrase at all');
+    await fill(app, 'Passphrase', 'not the passphrase at all');
     await clickOn(app, `${DIALOG} button[type="submit"]`, 'Unlock logs');
-    await waitForMessage('That passphrase did not unlock the logs. Nothing was replaced.');
+    await waitForMessage(app, 'That passphrase did not unlock the logs. Nothing was replaced.');
     assert.equal(await passphraseKept(), false);
 
-    await fill('Passphrase', PASSPHRASE);
-    await clickOn(app, `${DIALOG} button[type="submit"]`, 'Unlock logs');
-    await waitForMessage('Tracker unlocked.');
+    await unlockTracker(app, PASSPHRASE);
     assert.deepEqual(await days(), [['72.4 kg', 'Yes']]);
   });
 
   test('an encrypted backup is saved to the chosen file', async () => {
-    await openSection('Backup and recovery');
-    await openSection('Save encrypted backup');
-    await fill('Backup passphrase', BACKUP_PASSPHRASE, 'Save encrypted backup');
-    await fill('Repeat backup passphrase', BACKUP_PASSPHRASE, 'Save encrypted backup');
+    await openSection(app, 'Backup and recovery');
+    await openSection(app, 'Save encrypted backup');
+    await fill(app, 'Backup passphrase', BACKUP_PASSPHRASE, 'Save encrypted backup');
+    await fill(app, 'Repeat backup passphrase', BACKUP_PASSPHRASE, 'Save encrypted backup');
     await clickOn(app, `${DIALOG} button[type="submit"]`, 'Save encrypted backup');
-    await waitForMessage('Backup saved. Keep its passphrase safe. Backup files do not expire automatically.');
+    await waitForMessage(app, 'Backup saved. Keep its passphrase safe. Backup files do not expire automatically.');
     assert.ok(existsSync(backupFile));
     assert.equal(readFileSync(backupFile).subarray(0, 7).toString('latin1'), 'NBRLLOG');
     assert.equal(await passphraseKept(), false);
@@ -164,12 +115,12 @@ describe('the fasting tracker in the real window', () => {
     for (const theme of ['light', 'dark']) {
       // The navigation folds away at the narrow size.
       await resizeWindow(app, 1100, 900);
-      await closeTracker();
+      await closeTracker(app);
       await clickOn(app, '.nav-button', 'Settings');
       await setValue(app, '#theme', theme);
       await waitFor(() => app.execute('return document.documentElement.dataset.theme === arguments[0];', [theme]), { what: `the ${theme} theme` });
       await clickOn(app, '.nav-button', 'Clock');
-      await openTracker();
+      await openTracker(app);
       await waitFor(async () => (await days()).length === 1, { what: 'the unlocked tracker' });
       for (const [width, height] of [
         [1100, 900],
@@ -200,25 +151,25 @@ describe('the fasting tracker in the real window', () => {
     await app.command('POST', '/refresh', {});
     await app.waitReady();
     assert.deepEqual(await touch(), { ok: false, error: 'locked' });
-    await openTracker();
-    await waitFor(async () => (await heading()) === 'Unlock your tracker', { what: 'the unlock form' });
+    await openTracker(app);
+    await waitFor(async () => (await heading(app)) === 'Unlock your tracker', { what: 'the unlock form' });
   });
 
   test('the backup restores into a fresh data folder', async () => {
     await app.stop();
     await startApp();
-    await enableTracker();
+    await enableTracker(app, PASSPHRASE);
 
-    await openSection('Backup and recovery');
+    await openSection(app, 'Backup and recovery');
     await clickOn(app, `${DIALOG} button`, 'Choose encrypted backup');
-    await waitForMessage('Backup selected. Unlock or set up logging to preview it.');
-    await openSection('Preview encrypted backup');
-    await fill('Backup passphrase', BACKUP_PASSPHRASE, 'Preview encrypted backup');
+    await waitForMessage(app, 'Backup selected. Unlock or set up logging to preview it.');
+    await openSection(app, 'Preview encrypted backup');
+    await fill(app, 'Backup passphrase', BACKUP_PASSPHRASE, 'Preview encrypted backup');
     await clickOn(app, `${DIALOG} button[type="submit"]`, 'Preview encrypted backup');
-    await waitForMessage('Backup verified. Review before replacing your logs.');
+    await waitForMessage(app, 'Backup verified. Review before replacing your logs.');
     assert.ok((await textsOf(app, `${DIALOG} p`)).includes('Replaces your tracker with 1 entry. Skips 0 expired records. Clock settings are kept.'));
     await clickOn(app, `${DIALOG} button`, 'Replace local logs from backup');
-    await waitForMessage('Local logs replaced from the encrypted backup. Clock settings are unchanged.');
+    await waitForMessage(app, 'Local logs replaced from the encrypted backup. Clock settings are unchanged.');
     assert.deepEqual(await days(), [['72.4 kg', 'Yes']]);
   });
 });

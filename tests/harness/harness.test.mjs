@@ -1,10 +1,12 @@
 // Black-box tests of the real dispatcher through nimbrel-harness.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
+import { once } from "node:events";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
 
 const harness = process.env.NIMBREL_HARNESS;
 if (!harness) throw new Error("NIMBREL_HARNESS must name the harness binary");
@@ -16,6 +18,33 @@ function session(calls, { env = {}, args = [] } = {}) {
   const run = spawnSync(harness, args, { input, env: { ...process.env, ...env }, encoding: "utf8", timeout: 30000 });
   assert.equal(run.status, 0, run.stderr);
   return run.stdout.trim().split("\n").filter(Boolean).map((line) => JSON.parse(line));
+}
+
+// One process that takes each call as the test makes it, so a call may use an earlier answer.
+function liveSession(env) {
+  const child = spawn(harness, [], { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "inherit"] });
+  const waiting = new Map();
+  createInterface({ input: child.stdout }).on("line", (text) => {
+    const { label, ...answer } = JSON.parse(text);
+    if (label === undefined) return;
+    waiting.get(label)?.(answer);
+    waiting.delete(label);
+  });
+  let lastLabel = 0;
+  return {
+    call(cmd, args = {}, window = "main") {
+      const label = ++lastLabel;
+      const answered = new Promise((resolve) => waiting.set(label, resolve));
+      child.stdin.write(JSON.stringify({ cmd, args, window, label }) + "\n");
+      return answered;
+    },
+    async close() {
+      const exited = once(child, "exit");
+      child.stdin.end();
+      const [code] = await exited;
+      assert.equal(code, 0);
+    },
+  };
 }
 
 const answers = (lines) => lines.filter((line) => "label" in line);
@@ -211,4 +240,36 @@ test("open_publication opens the resolver's address for a catalogue key and deni
     assert.deepEqual(answerFor(lines, "case"), { label: "case", ok: false, error: "denied" });
     assert.match(answerFor(lines, "number").error, /^invalid args `publicationId` for command `open_publication`: /);
   });
+});
+
+test("the tracker answers window \"main\" only, its file commands only a window in front, and a lock ends the lease", async () => {
+  const home = mkdtempSync(join(tmpdir(), "nimbrel-harness-"));
+  const live = liveSession({ XDG_DATA_HOME: join(home, "data"), XDG_CONFIG_HOME: join(home, "config"), HOME: home });
+  try {
+    const request = (body, window) => live.call("logging_request", { request: JSON.stringify(body) }, window);
+    const passphrase = "a quiet harbour at dawn";
+
+    const status = await request({ op: "status" });
+    assert.equal(status.value.state, "off");
+    const enrolled = await request({ op: "enroll", expected: status.value.revision, secret: passphrase, consent: true });
+    assert.equal(enrolled.value?.state, "unlocked", JSON.stringify(enrolled));
+    const touch = () => request({ op: "touch", lease: enrolled.value.lease });
+    assert.equal((await touch()).ok, true);
+
+    assert.match((await request({ op: "status" }, "other")).error, /not allowed/);
+    // The headless window is never in front.
+    for (const [cmd, args] of [
+      ["logging_read_backup", {}],
+      ["logging_save_backup", { contents: "NBRLLOG" }],
+      ["logging_convert_legacy", { secret: passphrase }],
+    ]) {
+      assert.deepEqual(await live.call(cmd, args), { ok: false, error: "denied" }, cmd);
+    }
+
+    assert.equal((await request({ op: "lock" })).value?.state, "locked");
+    assert.deepEqual(await touch(), { ok: false, error: "locked" });
+  } finally {
+    await live.close();
+    rmSync(home, { recursive: true, force: true });
+  }
 });

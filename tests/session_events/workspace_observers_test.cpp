@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "fakes/bus_peer.hpp"
 #include "fakes/fake_app.hpp"
+#include "fakes/private_bus.hpp"
 #include "fakes/temp_dir.hpp"
-#include "session_events/bus_peer.hpp"
-#include "session_events/private_bus.hpp"
 
 namespace nimbrel::session_events {
 namespace {

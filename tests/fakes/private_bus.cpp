@@ -1,4 +1,4 @@
-#include "session_events/private_bus.hpp"
+#include "fakes/private_bus.hpp"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "session_events/bus_peer.hpp"
+#include "fakes/bus_peer.hpp"
 
 #include <unistd.h>
 
