@@ -40,7 +40,8 @@ class HttpFetch : public ::testing::Test {
         {"/large", {{"bodySize", 300000}}},
         {"/large-unannounced", {{"bodySize", 300000}, {"noLength", true}}},
         {"/slow", {{"bodySize", 100000}, {"slowBytesPerSecond", 20000}}},
-        {"/waiting", {{"body", "late"}, {"delayMs", 60000}}},
+        // Answers after the fetch's own time limit: only the cancel signal ends the wait early.
+        {"/waiting", {{"body", "late"}, {"delayMs", 600000}}},
     });
   }
   static void TearDownTestSuite() {
@@ -63,7 +64,7 @@ TEST_F(HttpFetch, ReturnsTheBodyOfA200) {
 }
 
 TEST_F(HttpFetch, AnswersNetworkForEveryOtherStatusAndForRedirects) {
-  // The redirect's target answers 200: following it would succeed.
+  // "/moved" points at "/body", which answers 200.
   for (const char* path : {"/missing", "/moved", "/no-content", "/error"}) {
     const auto body = fetch(request(path));
     ASSERT_FALSE(body.ok()) << path;
