@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
 
 #include "common/atomic_file.hpp"
 #include "common/user_file.hpp"
@@ -39,6 +40,19 @@ common::Result<std::filesystem::path> running_executable() {
   auto link = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return common::fail("cannot resolve the running executable: " + error.message());
   return program_on_disk(link.string());
+}
+
+Status set_aside(const std::filesystem::path& path) {
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    auto aside = path;
+    aside += ".set-aside-" + std::to_string(attempt);
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(aside, error))) continue;
+    std::filesystem::rename(path, aside, error);
+    if (error) return common::fail("cannot move " + path.string() + " aside: " + error.message());
+    return {};
+  }
+  return common::fail("cannot move " + path.string() + " aside: every spare name is taken");
 }
 
 }  // namespace
@@ -156,6 +170,12 @@ Status FreedesktopAutostart::disable() {
   auto path = entry_path();
   if (!path) return common::fail(path.error());
   std::error_code error;
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(*path, error)) &&
+      !std::filesystem::is_empty(*path, error)) {
+    // Only a person puts files in a folder at the entry's name: move it out of the way, keeping
+    // what it holds, so the session no longer finds anything there.
+    return set_aside(*path);
+  }
   std::filesystem::remove(*path, error);
   if (error) return common::fail("cannot remove " + path->string() + ": " + error.message());
   return {};

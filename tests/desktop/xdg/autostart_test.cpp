@@ -6,8 +6,10 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "fakes/temp_dir.hpp"
 
@@ -106,6 +108,10 @@ TEST_F(AutostartEntryFile, DisableRemovesTheEntryAndToleratesItsAbsence) {
 // Nothing the entry's name holds keeps the user from turning the option off.
 TEST_F(AutostartEntryFile, AnUnreadableEntryCountsAsRegisteredAndCanBeRemoved) {
   const auto make_folder = [this] { std::filesystem::create_directories(entry()); };
+  const auto make_full_folder = [this] {
+    std::filesystem::create_directories(entry());
+    std::ofstream(entry() / "kept.txt") << "the user's words";
+  };
   const auto make_garbage = [this] { std::ofstream(entry(), std::ios::binary) << "\xff\xfe not an entry [[\n"; };
   const auto make_fifo = [this] { ASSERT_EQ(::mkfifo(entry().c_str(), 0600), 0); };
   const auto make_dangling = [this] { std::filesystem::create_symlink("missing.desktop", entry()); };
@@ -114,7 +120,8 @@ TEST_F(AutostartEntryFile, AnUnreadableEntryCountsAsRegisteredAndCanBeRemoved) {
     std::filesystem::permissions(entry(), std::filesystem::perms::none);
   };
   const std::pair<const char*, std::function<void()>> cases[] = {
-      {"a folder", make_folder},   {"text that is no entry", make_garbage},     {"a FIFO", make_fifo},
+      {"a folder", make_folder},   {"a folder with a file", make_full_folder},
+      {"text that is no entry", make_garbage},     {"a FIFO", make_fifo},
       {"a dangling link", make_dangling}, {"a file without read permission", make_unreadable},
   };
   for (const auto& [name, make] : cases) {
@@ -128,6 +135,14 @@ TEST_F(AutostartEntryFile, AnUnreadableEntryCountsAsRegisteredAndCanBeRemoved) {
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(entry())));
     EXPECT_FALSE(*autostart_.is_enabled());
   }
+  // A folder's content is set aside under another name, never deleted.
+  std::vector<std::string> kept;
+  for (const auto& item : std::filesystem::recursive_directory_iterator(entry().parent_path())) {
+    if (item.path().filename() == "kept.txt") kept.push_back(item.path().string());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  std::ifstream in(kept.front());
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the user's words");
 }
 
 // The entry used to be written through a fixed "<entry>.tmp" name that followed a planted link.
