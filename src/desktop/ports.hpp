@@ -48,6 +48,8 @@ class Events {
   virtual ~Events() = default;
   virtual void emit_all(std::string_view event, const Json& payload) = 0;
   virtual void emit_to(std::string_view label, std::string_view event, const Json& payload) = 0;
+  // The payload already written as JSON text, for payloads whose key order is declared.
+  virtual void emit_text_to(std::string_view label, std::string_view event, std::string_view payload_json) = 0;
 };
 
 class Lifecycle {

@@ -21,9 +21,10 @@ using common::Json;
 // Every line the harness prints goes through here, whole, from any thread.
 class LineWriter {
  public:
-  void write(const Json& line) {
+  void write(const Json& line) { write_text(line.dump()); }
+  void write_text(const std::string& line) {
     std::lock_guard lock(mutex_);
-    std::fputs((line.dump() + "\n").c_str(), stdout);
+    std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
   }
 
@@ -60,6 +61,13 @@ class PrintedEvents final : public Events {
   void emit_all(std::string_view event, const Json& payload) override { emit_to("*", event, payload); }
   void emit_to(std::string_view label, std::string_view event, const Json& payload) override {
     out_.write({{"event", event}, {"target", label}, {"payload", payload}});
+  }
+  // Printed with the payload's own key order.
+  void emit_text_to(std::string_view label, std::string_view event, std::string_view payload_json) override {
+    const Json head{{"event", event}, {"target", label}};
+    std::string line = head.dump();
+    line.pop_back();
+    out_.write_text(line + ",\"payload\":" + std::string(payload_json) + "}");
   }
 
  private:
