@@ -89,6 +89,12 @@ struct FakeLifecycle : desktop::Lifecycle {
     return true;
   }
   [[noreturn]] void exit_now(int status) override { throw ExitRequested{status}; }
+  std::vector<std::filesystem::path> restarts;
+  bool request_restart(const std::filesystem::path& executable) override {
+    if (loop_gone) return false;
+    restarts.push_back(executable);
+    return true;
+  }
   bool on_main_thread() const override { return main_thread; }
 };
 

@@ -85,6 +85,17 @@ class LineLifecycle final : public Lifecycle {
     std::fflush(stdout);
     std::exit(status);
   }
+  // The harness does not replace itself: it reports the restart and ends.
+  bool request_restart(const std::filesystem::path& executable) override {
+    std::lock_guard lock(mutex_);
+    restart_ = executable;
+    exit_status_ = 0;
+    return true;
+  }
+  std::optional<std::filesystem::path> restart() {
+    std::lock_guard lock(mutex_);
+    return restart_;
+  }
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
 
   std::optional<int> exit_status() {
@@ -96,6 +107,7 @@ class LineLifecycle final : public Lifecycle {
   std::thread::id main_thread_ = std::this_thread::get_id();
   std::mutex mutex_;
   std::optional<int> exit_status_;
+  std::optional<std::filesystem::path> restart_;
 };
 
 class PrintedNotifier final : public Notifier {
@@ -249,6 +261,7 @@ void HeadlessFramework::handle_line(const std::string& line) {
 int HeadlessFramework::finish(int status) {
   ports_->tasks.drain();
   if (registered().exit) registered().exit(*ports_->app);
+  if (auto restart = ports_->lifecycle.restart()) ports_->out.write({{"restart", restart->string()}});
   return status;
 }
 
