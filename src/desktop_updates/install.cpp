@@ -91,4 +91,11 @@ common::Result<void, Code> install_bundle(std::span<const std::uint8_t> package,
   return {};
 }
 
+common::Result<fs::path, Code> install_over_running_bundle(std::span<const std::uint8_t> package) {
+  auto location = running_bundle();
+  if (!location) return common::fail(location.error());
+  if (auto installed = install_bundle(package, *location); !installed) return common::fail(installed.error());
+  return location->executable;
+}
+
 }  // namespace nimbrel::desktop_updates

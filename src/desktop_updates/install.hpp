@@ -28,4 +28,7 @@ common::Result<BundleLocation, common::Code> running_bundle();
 // it was; every failure answers install_failed.
 common::Result<void, common::Code> install_bundle(std::span<const std::uint8_t> package, const BundleLocation& location);
 
+// install_bundle over the running bundle; answers the executable to restart into.
+common::Result<std::filesystem::path, common::Code> install_over_running_bundle(std::span<const std::uint8_t> package);
+
 }  // namespace nimbrel::desktop_updates
