@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libarchive-dev libplist-dev libbrotli-dev libhowardhinnant-date-dev tzdata
   libgtest-dev libgmock-dev googletest
   nodejs npm
-  xvfb xauth dbus dbus-bin webkit2gtk-driver minisign dunst imagemagick fonts-noto-core
+  xvfb xauth dbus dbus-bin webkit2gtk-driver minisign openssl dunst imagemagick fonts-noto-core
   # The first face of each font stack, so none waits on font matching: Inter, and Liberation
   # Serif where Georgia is missing.
   fonts-inter fonts-liberation2
