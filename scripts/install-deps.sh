@@ -4,17 +4,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(
-  build-essential cmake pkg-config ninja-build
+  build-essential cmake pkg-config ninja-build librsvg2-bin
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libsqlite3-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev
-  zlib1g-dev libarchive-dev libplist-dev libbrotli-dev libhowardhinnant-date-dev tzdata
+  zlib1g-dev libarchive-dev libplist-dev libbrotli-dev libpng-dev libhowardhinnant-date-dev tzdata
   libgtest-dev libgmock-dev googletest
   nodejs npm
   xvfb xauth dbus dbus-bin webkit2gtk-driver minisign openssl dunst imagemagick fonts-noto-core
   # The first face of each font stack, so none waits on font matching: Inter, and Liberation
   # Serif where Georgia is missing.
   fonts-inter fonts-liberation2
-  sqlite3 xdotool librsvg2-bin
+  sqlite3 xdotool desktop-file-utils appstream
 )
 
 missing=()

@@ -7,12 +7,14 @@
 // window without a window manager, so only hidden, focused and unfocused are tested.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { NotifyMonitor, notificationServer } from './notify_monitor.mjs';
-import { AppSession, launchApp, visibleWindowOf, waitFor } from './webdriver.mjs';
+import { AppSession, isolatedEnv, launchApp, visibleWindowOf, waitFor } from './webdriver.mjs';
 
 const run = promisify(execFile);
 const closeWindowTool = process.env.NIMBREL_CLOSE_WINDOW;
@@ -89,6 +91,7 @@ describe('desktop notifications for due reminders', () => {
   let bus;
   let app;
   let pid;
+  let folders;
 
   // The window as the page sees it; a focused document needs GTK to report the window active.
   const windowState = () => app.execute('return { visible: document.visibilityState, focused: document.hasFocus() };');
@@ -108,7 +111,12 @@ describe('desktop notifications for due reminders', () => {
     bus = await NotifyMonitor.start();
     // Started now, so the first reminder does not wait for the daemon to come up.
     assert.equal(await notificationServer(), 'dunst');
-    app = await AppSession.start({ env: { TZ: ZONE } });
+    // Installed as the install step does under ~/.local, the icon is in the user's icon theme.
+    folders = isolatedEnv({ TZ: ZONE });
+    const icons = join(folders.env.XDG_DATA_HOME, 'icons', 'hicolor', 'scalable', 'apps');
+    mkdirSync(icons, { recursive: true });
+    copyFileSync(new URL('../../packaging/icons/app.nimbrel.desktop.svg', import.meta.url), join(icons, 'app.nimbrel.desktop.svg'));
+    app = await AppSession.start({ folders });
     await app.waitReady();
     await app.execute(RECORD_PAGE_CALLS);
     pid = app.appPid();
@@ -119,6 +127,7 @@ describe('desktop notifications for due reminders', () => {
   after(async () => {
     await app?.stop();
     await bus?.stop();
+    if (folders) rmSync(folders.root, { recursive: true, force: true });
   });
 
   test('with the window hidden, a due reminder shows one notification with its texts and sound', async (t) => {
@@ -142,7 +151,7 @@ describe('desktop notifications for due reminders', () => {
     );
     assert.ok(notification.atMs >= reminder.atMs, 'the notification came before the reminder was due');
     assert.equal(notification.hints['desktop-entry'], 'app.nimbrel.desktop');
-    assert.match(notification.icon, /^file:\/\/\/.*\.png$/);
+    assert.equal(notification.icon, 'app.nimbrel.desktop');
     assert.deepEqual(notification.actions.slice(0, 1), ['default']);
     assert.equal((await windowState()).visible, 'hidden');
 

@@ -84,7 +84,7 @@ common::Status GtkFramework::build(Context context) {
                      notifier_ = std::make_unique<DbusNotifier>(NotifierOptions{
                          .app_name = context_.identity.product_name,
                          .desktop_entry = id,
-                         .icon_path = notification_icon(),
+                         .icon = notification_icon(),
                          .default_action = p.default_action,
                          .on_activate = [this, on_activate = p.on_activate] {
                            if (app_ && on_activate) on_activate(*app_);
@@ -175,6 +175,10 @@ common::Status GtkFramework::claim_single_instance(const SingleInstancePlugin&) 
 }
 
 std::string GtkFramework::notification_icon() const {
+  // Installed, the icon theme holds the application's icon under its identifier; the server
+  // then picks the size it needs. Run from the build folder, the theme has none.
+  const std::string& id = context_.identity.identifier;
+  if (display_ok_ && gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), id.c_str())) return id;
   auto dir = runtime_dir();
   if (!dir) return {};
   const auto path = *dir / (context_.identity.identifier + ".png");

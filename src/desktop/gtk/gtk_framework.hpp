@@ -44,7 +44,8 @@ class GtkFramework final : public Framework {
 
  private:
   common::Status claim_single_instance(const SingleInstancePlugin& plugin);
-  // The application icon written as a PNG for the notification server; empty when it cannot be.
+  // The application icon for the notification server: its theme name when the theme has it,
+  // else the icon written as a PNG; empty when neither can be.
   std::string notification_icon() const;
   void create_web_context();
   void create_main_window();

@@ -74,7 +74,7 @@ DbusNotifier::~DbusNotifier() {
 Status DbusNotifier::notify(const Notification& notification) {
   // D-Bus strings must be UTF-8; GVariant refuses anything else.
   for (const std::string* text : std::initializer_list<const std::string*>{
-           &options_.app_name, &options_.desktop_entry, &options_.icon_path, &options_.default_action,
+           &options_.app_name, &options_.desktop_entry, &options_.icon, &options_.default_action,
            &notification.title, &notification.body}) {
     if (!g_utf8_validate(text->data(), static_cast<gssize>(text->size()), nullptr)) {
       return common::fail("notification text is not UTF-8");
@@ -92,8 +92,9 @@ Status DbusNotifier::notify(const Notification& notification) {
     g_variant_builder_add(&hints, "{sv}", "sound-name", g_variant_new_string(sound_theme_name(*notification.sound).c_str()));
   }
   const char* actions[] = {kDefaultAction, options_.default_action.c_str(), nullptr};
-  g_autofree char* icon =
-      options_.icon_path.empty() ? g_strdup("") : g_filename_to_uri(options_.icon_path.c_str(), nullptr, nullptr);
+  // The server takes a theme name as it is and a file as a URI.
+  g_autofree char* icon = !options_.icon.starts_with('/') ? g_strdup(options_.icon.c_str())
+                                                          : g_filename_to_uri(options_.icon.c_str(), nullptr, nullptr);
   // replaces_id stays 0: server ids are global, so passing our own id could replace another
   // application's notification.
   g_autoptr(GError) error = nullptr;

@@ -16,7 +16,7 @@ namespace nimbrel::desktop::gtk {
 struct NotifierOptions {
   std::string app_name;
   std::string desktop_entry;   // the .desktop file's name without its extension
-  std::string icon_path;       // absolute path of a PNG, or empty for none
+  std::string icon;            // a theme icon name, the absolute path of a PNG, or empty for none
   std::string default_action;  // the default action's label
   std::function<void()> on_activate;
 };

@@ -59,6 +59,21 @@ common::Result<std::filesystem::path> program_on_disk(std::string_view link_text
   return candidate;
 }
 
+std::filesystem::path launcher_path(const std::filesystem::path& program) {
+  const auto macos = program.parent_path();
+  const auto contents = macos.parent_path();
+  const auto bundle = contents.parent_path();
+  const auto named = bundle.parent_path();
+  const auto lib = named.parent_path();
+  if (macos.filename() != "MacOS" || contents.filename() != "Contents" || bundle.extension() != ".app" ||
+      lib.filename() != "lib" || named.filename().empty()) {
+    return program;
+  }
+  const auto link = lib.parent_path() / "bin" / named.filename();
+  std::error_code error;
+  return std::filesystem::equivalent(link, program, error) && !error ? link : program;
+}
+
 common::Result<std::string> exec_field(std::string_view path) {
   if (!is_utf8_text(path)) return common::fail("executable path is not UTF-8 text");
   // Quoted whole, so any reserved character is safe; inside the quotes ", `, $ and \ are escaped
@@ -76,13 +91,16 @@ common::Result<std::string> exec_field(std::string_view path) {
 common::Result<std::string> autostart_entry_text(const AutostartEntry& entry) {
   auto exec = exec_field(entry.executable.string());
   if (!exec) return common::fail(exec.error());
-  if (!is_utf8_text(entry.name) || !is_utf8_text(entry.comment)) return common::fail("entry text is not UTF-8");
+  if (!is_utf8_text(entry.name) || !is_utf8_text(entry.comment) || !is_utf8_text(entry.icon)) {
+    return common::fail("entry text is not UTF-8");
+  }
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Version=1.0\n"
          "Name=" + escape_string_value(entry.name) + "\n"
          "Comment=" + escape_string_value(entry.comment) + "\n"
          "Exec=" + *exec + "\n"
+         "Icon=" + escape_string_value(entry.icon) + "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
@@ -122,7 +140,8 @@ Status FreedesktopAutostart::enable() {
   if (!path) return common::fail(path.error());
   auto executable = running_executable();
   if (!executable) return common::fail(executable.error());
-  auto text = autostart_entry_text({.name = name_, .comment = comment_, .executable = *executable});
+  auto text = autostart_entry_text(
+      {.name = name_, .comment = comment_, .executable = launcher_path(*executable), .icon = identifier_});
   if (!text) return common::fail(text.error());
   std::error_code error;
   std::filesystem::create_directories(path->parent_path(), error);

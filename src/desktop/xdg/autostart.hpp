@@ -14,6 +14,7 @@ struct AutostartEntry {
   std::string name;
   std::string comment;
   std::filesystem::path executable;
+  std::string icon;  // a theme icon name
 };
 
 // The program path as one quoted Exec argument, escaped for the Exec rules and then for the
@@ -24,6 +25,12 @@ common::Result<std::string> exec_field(std::string_view path);
 // regular file, else the path without the " (deleted)" a replaced program reads as, when a
 // program is there now; fails when there is none.
 common::Result<std::filesystem::path> program_on_disk(std::string_view link_text);
+
+// The path a launcher should name for `program`. An installed program sits in a bundle,
+// <prefix>/lib/<name>/<Bundle>.app/Contents/MacOS/<file>, whose contents an update replaces;
+// <prefix>/bin/<name> is the link users know it by, and it is named when it leads to `program`.
+// Anything else is named as it is.
+std::filesystem::path launcher_path(const std::filesystem::path& program);
 
 // The text of the .desktop file.
 common::Result<std::string> autostart_entry_text(const AutostartEntry& entry);

@@ -74,9 +74,12 @@ TEST_F(AutostartEntryFile, EnableWritesAnEntryForTheRunningProgram) {
   gchar* exec = g_key_file_get_string(file, "Desktop Entry", "Exec", nullptr);
   gchar* type = g_key_file_get_string(file, "Desktop Entry", "Type", nullptr);
   gchar* name = g_key_file_get_string(file, "Desktop Entry", "Name", nullptr);
+  gchar* icon = g_key_file_get_string(file, "Desktop Entry", "Icon", nullptr);
   EXPECT_EQ(std::string(exec), "\"" + std::filesystem::read_symlink("/proc/self/exe").string() + "\"");
   EXPECT_STREQ(type, "Application");
   EXPECT_STREQ(name, "Nimbrel");
+  EXPECT_STREQ(icon, "app.nimbrel.desktop");  // the installed theme icon
+  g_free(icon);
   g_free(exec);
   g_free(type);
   g_free(name);
@@ -155,6 +158,65 @@ TEST(ProgramOnDisk, FindsTheProgramOrRefuses) {
   EXPECT_EQ(found((dir.path() / "gone").string() + " (deleted)"), "refused");
   EXPECT_EQ(found((dir.path() / "gone").string()), "refused");
   EXPECT_EQ(found((dir.path() / "folder").string() + " (deleted)"), "refused");
+}
+
+// An installed program is named by its bin/ link, which the desktop session knows and an update
+// leaves in place; only a link that really leads to the program counts.
+TEST(LauncherPath, NamesTheInstalledLinkWhenItLeadsToTheProgram) {
+  testing::TempDir dir;
+  const auto prefix = dir.path() / "prefix";
+  const auto macos = prefix / "lib/nimbrel/Nimbrel.app/Contents/MacOS";
+  const auto program = macos / "nimbrel-desktop";
+  const auto link = prefix / "bin/nimbrel";
+  const auto other = prefix / "other";
+  std::filesystem::create_directories(macos);
+  std::filesystem::create_directories(link.parent_path());
+  std::ofstream(program) << "binary";
+  std::ofstream(other) << "another program";
+
+  const auto relative_link = [&] {
+    std::filesystem::create_symlink("../lib/nimbrel/Nimbrel.app/Contents/MacOS/nimbrel-desktop", link);
+  };
+  const auto absolute_link = [&] { std::filesystem::create_symlink(program, link); };
+  const auto link_elsewhere = [&] { std::filesystem::create_symlink(other, link); };
+  const auto copy = [&] { std::filesystem::copy_file(program, link); };
+  const auto dangling = [&] { std::filesystem::create_symlink("../lib/nimbrel/gone", link); };
+  const auto none = [] {};
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::filesystem::path from;
+    std::filesystem::path expected;
+  } cases[] = {
+      {"relative link", relative_link, program, link},
+      {"absolute link", absolute_link, program, link},
+      {"a link to another program", link_elsewhere, program, program},
+      {"a copy, not the same file", copy, program, program},
+      {"a dangling link", dangling, program, program},
+      {"no link", none, program, program},
+      {"a program outside a bundle", relative_link, other, other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(link);
+    c.make();
+    EXPECT_EQ(launcher_path(c.from), c.expected);
+  }
+}
+
+TEST(LauncherPath, NeedsTheWholeBundleLayout) {
+  testing::TempDir dir;
+  for (const char* layout : {"lib/nimbrel/Nimbrel/Contents/MacOS", "lib/nimbrel/Nimbrel.app/Contents/bin",
+                             "lib/nimbrel/Nimbrel.app/Other/MacOS", "share/nimbrel/Nimbrel.app/Contents/MacOS"}) {
+    SCOPED_TRACE(layout);
+    const auto prefix = dir.path() / std::to_string(std::hash<std::string>{}(layout));
+    const auto program = prefix / layout / "nimbrel-desktop";
+    std::filesystem::create_directories(program.parent_path());
+    std::filesystem::create_directories(prefix / "bin");
+    std::ofstream(program) << "binary";
+    std::filesystem::create_symlink(program, prefix / "bin/nimbrel");
+    EXPECT_EQ(launcher_path(program), program);
+  }
 }
 
 }  // namespace
