@@ -48,6 +48,8 @@ class Events {
   virtual ~Events() = default;
   virtual void emit_all(std::string_view event, const Json& payload) = 0;
   virtual void emit_to(std::string_view label, std::string_view event, const Json& payload) = 0;
+  // The payload already written as JSON text, for payloads whose key order is declared.
+  virtual void emit_text_to(std::string_view label, std::string_view event, std::string_view payload_json) = 0;
 };
 
 class Lifecycle {
@@ -57,6 +59,10 @@ class Lifecycle {
   virtual bool request_exit(int status) = 0;
   // Runs the framework's clean-up and ends the process at once.
   [[noreturn]] virtual void exit_now(int status) = 0;
+  // Asks the event loop to end with status 0 and, once the exit hook and the framework's clean-up
+  // have run, replaces the process with this executable (no arguments). If that fails the
+  // process ends with status 0. False when the loop is gone.
+  virtual bool request_restart(const std::filesystem::path& executable) = 0;
   virtual bool on_main_thread() const = 0;
 };
 

@@ -4,10 +4,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/poison_mutex.hpp"
+#include "desktop/ports.hpp"
+#include "desktop_updates/cancel_signal.hpp"
+#include "desktop_updates/manifest.hpp"
 
 namespace nimbrel::desktop_updates {
+
+inline constexpr std::string_view kStateEvent = "desktop-update-state";
+inline constexpr std::uint64_t kMaxPackageBytes = 26'214'400;
 
 enum class Phase { idle, checking, current, available, downloading, ready, installing, installed, error };
 
@@ -19,12 +27,22 @@ struct UpdateSnapshot {
   std::optional<std::string> token;
   std::uint64_t downloaded = 0;
   std::optional<std::uint64_t> total;
-  std::optional<std::string> error;
+  std::optional<common::Code> error;
+};
+
+// The release found by the last check; after a download it also holds the package.
+struct PendingUpdate {
+  Release release;
+  std::string token;
+  std::optional<std::vector<std::uint8_t>> bytes;
 };
 
 struct UpdateFields {
   UpdateSnapshot snapshot;
+  std::optional<PendingUpdate> pending;
   std::uint64_t generation = 0;
+  // The running operation's stop signal; dropping it stops the operation too.
+  std::optional<CancelSignal::Trigger> cancel;
 };
 
 struct State {
@@ -33,10 +51,19 @@ struct State {
   mutable common::PoisonMutex<UpdateFields> fields;
 };
 
-// Drops whatever is pending or running and returns to "idle"; emits nothing.
+// Stops whatever is running, drops what is pending and returns to "idle"; emits nothing.
 void reset_update(UpdateFields& fields);
 
 // True while an update installs, and when the update lock is poisoned.
 bool installing(const State& state);
+
+// Hands the snapshot to window "main" (call with the state's lock held, so events keep the order
+// of the changes). The events port posts to the main loop, so this never waits for it.
+void emit_update_state(desktop::Events& events, const UpdateSnapshot& snapshot);
+
+// Progress of the download that started at `generation`: dropped once a reset or a newer
+// operation has moved the generation on, and when the lock is poisoned.
+void on_download_progress(State& state, desktop::Events& events, std::uint64_t generation, std::uint64_t downloaded,
+                          std::optional<std::uint64_t> total);
 
 }  // namespace nimbrel::desktop_updates

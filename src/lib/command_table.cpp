@@ -7,6 +7,7 @@
 #include "lib/options_commands.hpp"
 #include "lib/shell_commands.hpp"
 #include "lib/state_commands.hpp"
+#include "lib/update_command.hpp"
 #include "private_logging/backup_files.hpp"
 #include "private_logging/convert_legacy.hpp"
 #include "private_logging/logging_request.hpp"
@@ -33,6 +34,7 @@ std::span<const desktop::CommandEntry> command_table() {
       desktop::CommandEntry{"logging_save_backup", desktop::Run::blocking, private_logging::logging_save_backup},
       desktop::CommandEntry{"logging_convert_legacy", desktop::Run::blocking, private_logging::logging_convert_legacy},
       desktop::CommandEntry{"logging_share_card", desktop::Run::blocking, private_logging::logging_share_card},
+      desktop::CommandEntry{"desktop_update", desktop::Run::blocking, desktop_update},
   };
   return kCommands;
 }

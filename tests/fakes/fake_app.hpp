@@ -56,6 +56,7 @@ struct FakeEvents : desktop::Events {
     std::string target;  // "*" for every view
     std::string event;
     Json payload;
+    std::string payload_text;  // as emitted, for payloads written as text
   };
   std::mutex mutex;
   std::vector<Sent> sent;
@@ -63,11 +64,14 @@ struct FakeEvents : desktop::Events {
   void emit_to(std::string_view label, std::string_view event, const Json& payload) override {
     record(std::string(label), event, payload);
   }
+  void emit_text_to(std::string_view label, std::string_view event, std::string_view payload_json) override {
+    record(std::string(label), event, Json::parse(payload_json), std::string(payload_json));
+  }
 
  private:
-  void record(std::string target, std::string_view event, const Json& payload) {
+  void record(std::string target, std::string_view event, const Json& payload, std::string text = {}) {
     std::lock_guard lock(mutex);
-    sent.push_back({std::move(target), std::string(event), payload});
+    sent.push_back({std::move(target), std::string(event), payload, std::move(text)});
   }
 };
 
@@ -85,6 +89,12 @@ struct FakeLifecycle : desktop::Lifecycle {
     return true;
   }
   [[noreturn]] void exit_now(int status) override { throw ExitRequested{status}; }
+  std::vector<std::filesystem::path> restarts;
+  bool request_restart(const std::filesystem::path& executable) override {
+    if (loop_gone) return false;
+    restarts.push_back(executable);
+    return true;
+  }
   bool on_main_thread() const override { return main_thread; }
 };
 

@@ -3,6 +3,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "common/private_files.hpp"
@@ -142,6 +144,15 @@ common::Status GtkFramework::build(Context context) {
 int GtkFramework::run_event_loop() {
   const int status = lifecycle_.run();
   if (registered().exit && app_) registered().exit(*app_);
+  if (auto target = lifecycle_.restart_target()) {
+    // The single-instance lock is close-on-exec and its socket is gone: the new program claims
+    // them afresh. When it cannot start, this one ends normally and the next launch runs it.
+    std::fflush(nullptr);
+    char* const argv[] = {const_cast<char*>(target->c_str()), nullptr};
+    ::execv(target->c_str(), argv);
+    std::perror("nimbrel: could not start the updated application");
+    return 0;
+  }
   return status;
 }
 

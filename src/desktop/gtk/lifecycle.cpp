@@ -27,6 +27,19 @@ void GtkLifecycle::exit_now(int status) {
   _exit(status);
 }
 
+bool GtkLifecycle::request_restart(const std::filesystem::path& executable) {
+  {
+    std::lock_guard lock(restart_mutex_);
+    restart_ = executable;
+  }
+  return request_exit(0);
+}
+
+std::optional<std::filesystem::path> GtkLifecycle::restart_target() {
+  std::lock_guard lock(restart_mutex_);
+  return restart_;
+}
+
 bool GtkLifecycle::on_main_thread() const { return gtk::on_main_thread(); }
 
 int GtkLifecycle::run() {

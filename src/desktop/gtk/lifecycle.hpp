@@ -1,6 +1,9 @@
 #pragma once
 #include <atomic>
+#include <filesystem>
 #include <functional>
+#include <mutex>
+#include <optional>
 
 #include "desktop/ports.hpp"
 
@@ -16,6 +19,9 @@ class GtkLifecycle final : public Lifecycle {
 
   bool request_exit(int status) override;
   [[noreturn]] void exit_now(int status) override;
+  bool request_restart(const std::filesystem::path& executable) override;
+  // The executable a restart asked for, once the loop has ended.
+  std::optional<std::filesystem::path> restart_target();
   bool on_main_thread() const override;
 
   // Runs the loop on the main thread until an exit request; answers the requested status.
@@ -27,6 +33,8 @@ class GtkLifecycle final : public Lifecycle {
   std::atomic<int> status_{0};
   std::atomic<bool> cleaned_{false};
   std::function<void()> cleanup_;
+  std::mutex restart_mutex_;
+  std::optional<std::filesystem::path> restart_;
 };
 
 }  // namespace nimbrel::desktop::gtk

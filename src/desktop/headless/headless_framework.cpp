@@ -21,9 +21,10 @@ using common::Json;
 // Every line the harness prints goes through here, whole, from any thread.
 class LineWriter {
  public:
-  void write(const Json& line) {
+  void write(const Json& line) { write_text(line.dump()); }
+  void write_text(const std::string& line) {
     std::lock_guard lock(mutex_);
-    std::fputs((line.dump() + "\n").c_str(), stdout);
+    std::fputs((line + "\n").c_str(), stdout);
     std::fflush(stdout);
   }
 
@@ -61,6 +62,13 @@ class PrintedEvents final : public Events {
   void emit_to(std::string_view label, std::string_view event, const Json& payload) override {
     out_.write({{"event", event}, {"target", label}, {"payload", payload}});
   }
+  // Printed with the payload's own key order.
+  void emit_text_to(std::string_view label, std::string_view event, std::string_view payload_json) override {
+    const Json head{{"event", event}, {"target", label}};
+    std::string line = head.dump();
+    line.pop_back();
+    out_.write_text(line + ",\"payload\":" + std::string(payload_json) + "}");
+  }
 
  private:
   LineWriter& out_;
@@ -77,6 +85,17 @@ class LineLifecycle final : public Lifecycle {
     std::fflush(stdout);
     std::exit(status);
   }
+  // The harness does not replace itself: it reports the restart and ends.
+  bool request_restart(const std::filesystem::path& executable) override {
+    std::lock_guard lock(mutex_);
+    restart_ = executable;
+    exit_status_ = 0;
+    return true;
+  }
+  std::optional<std::filesystem::path> restart() {
+    std::lock_guard lock(mutex_);
+    return restart_;
+  }
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
 
   std::optional<int> exit_status() {
@@ -88,6 +107,7 @@ class LineLifecycle final : public Lifecycle {
   std::thread::id main_thread_ = std::this_thread::get_id();
   std::mutex mutex_;
   std::optional<int> exit_status_;
+  std::optional<std::filesystem::path> restart_;
 };
 
 class PrintedNotifier final : public Notifier {
@@ -241,6 +261,7 @@ void HeadlessFramework::handle_line(const std::string& line) {
 int HeadlessFramework::finish(int status) {
   ports_->tasks.drain();
   if (registered().exit) registered().exit(*ports_->app);
+  if (auto restart = ports_->lifecycle.restart()) ports_->out.write({{"restart", restart->string()}});
   return status;
 }
 
