@@ -51,7 +51,7 @@ export function openUpdateDialog(client: UpdaterClient): void {
   dialog.classList.add("update-dialog");
   const content = makeElement("div", "update-content");
   dialog.append(content);
-  // Escape takes the same closing path as "×", so the guard above blocks it too while installing.
+  // Escape goes through the same guard as "×", so neither closes the dialog while installing.
   dialog.addEventListener("close", dispose);
 
   const send = async (request: UpdateRequest): Promise<void> => {
