@@ -34,7 +34,8 @@ function crossings(file: string, text: string): string[] {
   return specifiers(text).flatMap((specifier) => {
     if (!specifier.startsWith(".")) return [];
     const target = place(join(dirname(file), specifier.replace(/\?.*$/, "")));
-    if (target.module === from.module) return [];
+    // Files outside src/, such as the build settings under packaging/, belong to no page module.
+    if (target.module === from.module || target.module === "..") return [];
     const entry = target.inner === "" || /^index(\.[a-z]+)?$/.test(target.inner);
     return entry ? [] : [`${relative(sourceRoot, file)} imports "${specifier}"`];
   });
@@ -62,6 +63,7 @@ test("admits a module's own files and other modules' index only", () => {
     'import { e } from "../index/view";',
     'import f from "../research/evidence-catalog.json?raw";',
     'import { g } from "zod";',
+    'import { h } from "../../../packaging/update-server.json";',
   ].join("\n");
   assert.deepEqual(crossings(file, text), [
     'clock/store.ts imports "../index/view"',

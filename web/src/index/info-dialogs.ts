@@ -23,7 +23,7 @@ const privacySections: ReadonlyArray<readonly [heading: string, text: string]> =
   [
     "Desktop connections",
     "No analytics or automatic update checks. Checking for updates contacts " +
-      updateServer.domain +
+      updateServer.host +
       ", hosted by " +
       updateServer.hostingProvider +
       ", which receives connection details such as your IP address. No settings or tracker records are sent. Your operating system, backup software, and external links have their own privacy policies.",

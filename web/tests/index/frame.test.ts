@@ -1,13 +1,19 @@
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { afterEach, beforeEach, describe, test } from "node:test";
 
 import { ClockStore, type SavingState } from "../../src/clock";
 import type { Data, Schedule } from "../../src/device-time";
 import { mountApp } from "../../src/index/frame";
-import { updateServer } from "../../src/index/update-server";
 import type { ApplySchedule, ViewContext } from "../../src/views";
 import { at, clockDocument, schedule } from "../device-time/fixtures";
 import { FakeClock, MemoryRepository, fakeHost, testViews, type HostRecord } from "./fixtures";
+
+// The build setting the backend's build reads too.
+const updateServer = JSON.parse(readFileSync(new URL("../../../packaging/update-server.json", import.meta.url), "utf8")) as {
+  host: string;
+  hostingProvider: string;
+};
 
 const start = at("2026-01-05T08:00:00+09:00");
 
@@ -461,7 +467,7 @@ describe("the information dialogs", () => {
     ],
     [
       "Desktop connections",
-      `No analytics or automatic update checks. Checking for updates contacts ${updateServer.domain}, hosted by ${updateServer.hostingProvider}, which receives connection details such as your IP address. No settings or tracker records are sent. Your operating system, backup software, and external links have their own privacy policies.`,
+      `No analytics or automatic update checks. Checking for updates contacts ${updateServer.host}, hosted by ${updateServer.hostingProvider}, which receives connection details such as your IP address. No settings or tracker records are sent. Your operating system, backup software, and external links have their own privacy policies.`,
     ],
   ];
 

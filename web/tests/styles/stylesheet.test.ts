@@ -18,6 +18,8 @@ const colourProperties =
 const colourlessWords = new Set([
   "none", "transparent", "currentcolor", "inherit", "initial", "unset", "solid", "underline",
   "drop-shadow", "brightness", "blur", "color-mix", "in", "srgb", "var",
+  // The platform's own accent colour.
+  "auto",
 ]);
 
 function where(declaration: Declaration): string {
