@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 #include "common/uuid.hpp"
@@ -51,6 +52,20 @@ class Staging {
   fs::path path_;
 };
 
+std::string staging_prefix() { return std::string(".") + kBundleName + ".new-"; }
+
+// An install killed half-way leaves its staging folder behind; only one install runs at a time,
+// so every such folder beside the bundle is a leftover.
+void remove_stale_staging(const fs::path& parent) {
+  std::error_code error;
+  for (fs::directory_iterator it(parent, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(staging_prefix()) || it->is_symlink(error)) continue;
+    std::error_code ignored;
+    fs::remove_all(it->path(), ignored);
+  }
+}
+
 }  // namespace
 
 common::Result<BundleLocation, Code> bundle_of(const fs::path& executable) {
@@ -75,8 +90,9 @@ common::Result<void, Code> install_bundle(std::span<const std::uint8_t> package,
   const fs::path parent = location.bundle.parent_path();
   std::error_code error;
   if (!fs::is_directory(location.bundle, error)) return common::fail(Code::install_failed);
+  remove_stale_staging(parent);
   // A folder of our own beside the bundle: same file system, so the exchange is one rename.
-  const fs::path staging_path = parent / (std::string(".") + kBundleName + ".new-" + common::random_uuid_v4());
+  const fs::path staging_path = parent / (staging_prefix() + common::random_uuid_v4());
   if (::mkdir(staging_path.c_str(), 0700) != 0) return common::fail(Code::install_failed);
   Staging staging(staging_path);
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -72,6 +73,16 @@ TEST_F(InstallBundle, SwapsTheNewBundleInAndLeavesNothingBehind) {
   EXPECT_EQ(fs::status(executable()).permissions(), fs::perms(0755));
   EXPECT_TRUE(fs::exists(parent_ / "Nimbrel.app/Contents/Info.plist"));
   EXPECT_EQ(parent_entries(), std::vector<fs::path>{"Nimbrel.app"});
+}
+
+TEST_F(InstallBundle, AnInterruptedInstallsLeftoversGoWithTheNextInstall) {
+  fs::create_directories(parent_ / ".Nimbrel.app.new-0d2c9d1e-0000-4000-8000-000000000000" / "Nimbrel.app" / "Contents");
+  std::ofstream(parent_ / ".Nimbrel.app.new-half") << "cut short";
+  std::ofstream(parent_ / "notes.txt") << "not ours to remove";
+  ASSERT_TRUE(install_bundle(package("new"), location()));
+  auto entries = parent_entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<fs::path>{"Nimbrel.app", "notes.txt"}));
 }
 
 TEST_F(InstallBundle, APackageThatCannotBeUnpackedLeavesTheInstalledBundle) {
