@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -97,13 +98,32 @@ KillOutcome kill_after(const std::function<void(ChildReport&)>& writer, unsigned
   return outcome;
 }
 
-std::vector<unsigned> kill_delays(std::uint32_t seed, int rounds, unsigned max_us) {
+void KillTally::add(const KillOutcome& outcome, bool newer_than_acknowledged) {
+  if (!outcome.killed) {
+    ++finished;
+  } else if (newer_than_acknowledged) {
+    ++in_flight;
+  } else if (outcome.acknowledged < 0) {
+    ++before_first;
+  } else {
+    ++between;
+  }
+}
+
+std::string KillTally::summary() const {
+  return "kills: " + std::to_string(in_flight) + " with a write in flight that landed, " + std::to_string(between) +
+         " keeping the last acknowledged write, " + std::to_string(before_first) + " before any write returned; " +
+         std::to_string(finished) + " children finished first";
+}
+
+std::vector<unsigned> kill_delays(std::uint32_t seed, int rounds, unsigned min_us, unsigned max_us) {
   std::mt19937 generator(seed);
+  const double span = std::log(static_cast<double>(max_us) / min_us);
   std::vector<unsigned> delays;
   for (int round = 0; round < rounds; ++round) {
-    const std::uint64_t bound = static_cast<std::uint64_t>(max_us) * static_cast<std::uint64_t>(round + 1) /
-                                static_cast<std::uint64_t>(rounds);
-    delays.push_back(static_cast<unsigned>(generator() % (bound + 1)));
+    // The generator's raw output, so the same seed gives the same delays with any library.
+    const double within = static_cast<double>(generator()) / 4294967296.0;
+    delays.push_back(static_cast<unsigned>(min_us * std::exp(span * (round + within) / rounds)));
   }
   return delays;
 }

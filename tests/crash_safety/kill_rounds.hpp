@@ -32,14 +32,24 @@ struct KillOutcome {
   std::int64_t acknowledged = -1;  // the last generation acknowledged, -1 for none
 };
 
+// Where the kills of one test landed, printed so a run shows that they reached the writes.
+struct KillTally {
+  int before_first = 0;  // no write acknowledged yet
+  int in_flight = 0;     // the data found is newer than the last acknowledged
+  int between = 0;       // the data found is the last acknowledged
+  int finished = 0;      // the child ended before the kill
+  void add(const KillOutcome& outcome, bool newer_than_acknowledged);
+  std::string summary() const;
+};
+
 // Forks, runs `writer` in the child (which never returns into the caller's code), waits for its
 // ready(), sleeps `delay_us` and kills it. The child may end by itself first.
 KillOutcome kill_after(const std::function<void(ChildReport&)>& writer, unsigned delay_us);
 
-// Delays for `rounds` kills, drawn from a generator with `seed`: round r draws from
-// [0, max_us * (r + 1) / rounds], so the early rounds crowd the first moments of the write and
-// the later ones spread over several writes.
-std::vector<unsigned> kill_delays(std::uint32_t seed, int rounds, unsigned max_us);
+// Delays for `rounds` kills, growing from `min_us` to `max_us` in equal steps of their logarithm,
+// each drawn within its step from a generator with `seed`: short delays hit the first moments of
+// a write on a fast disk, long ones reach several writes on a slow one.
+std::vector<unsigned> kill_delays(std::uint32_t seed, int rounds, unsigned min_us, unsigned max_us);
 
 // The seed of every crash test: NIMBREL_CRASH_SEED when set (to replay a failure), else fixed.
 std::uint32_t crash_seed();

@@ -2,7 +2,9 @@
 // next start finds the last acknowledged data or the one being written, whole, never neither.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -47,7 +49,8 @@ void expect_previous_or_next(std::int64_t stored, std::int64_t before, const Kil
 TEST(CrashSafety, ClockCommitKeepsThePreviousOrTheNewDocument) {
   TempDir folder;
   std::int64_t before = 0;
-  const auto delays = kill_delays(crash_seed(), kRounds, 30'000);
+  KillTally tally;
+  const auto delays = kill_delays(crash_seed(), kRounds, 50, 200'000);
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round_trace(round, delays[round]));
     const auto outcome = kill_after(
@@ -79,8 +82,10 @@ TEST(CrashSafety, ClockCommitKeepsThePreviousOrTheNewDocument) {
     EXPECT_EQ(read.value->at("data"), stored == 0 ? Json() : clock_at(stored));
     expect_previous_or_next(stored, before, outcome);
     if (::testing::Test::HasFailure()) return;
+    tally.add(outcome, stored > std::max(before, outcome.acknowledged));
     before = stored;
   }
+  std::printf("%s\n", tally.summary().c_str());
 }
 
 // Options from the low three bits of a generation; generation 0 is the row never written.
@@ -104,7 +109,8 @@ std::string stored_options_row(const std::filesystem::path& folder) {
 TEST(CrashSafety, OptionsRowKeepsThePreviousOrTheNewOptions) {
   TempDir folder;
   std::int64_t before = 0;
-  const auto delays = kill_delays(crash_seed() + 1, kRounds, 20'000);
+  KillTally tally;
+  const auto delays = kill_delays(crash_seed() + 1, kRounds, 50, 200'000);
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round_trace(round, delays[round]));
     const auto outcome = kill_after(
@@ -129,6 +135,7 @@ TEST(CrashSafety, OptionsRowKeepsThePreviousOrTheNewOptions) {
     ASSERT_TRUE(row == as_row(base) || row == as_row(base + 1))
         << "found " << row << "; the last acknowledged was " << as_row(base);
     before = row == as_row(base) ? base : base + 1;
+    tally.add(outcome, before > base);
     // The next start takes the stored flags (autostart is asked of the system instead).
     auto next = start_shell(folder.path());
     ASSERT_TRUE(next);
@@ -138,6 +145,7 @@ TEST(CrashSafety, OptionsRowKeepsThePreviousOrTheNewOptions) {
     EXPECT_EQ(answered.value->at("background"), expected.at("background"));
     EXPECT_EQ(answered.value->at("notifications"), expected.at("notifications"));
   }
+  std::printf("%s\n", tally.summary().c_str());
 }
 
 std::string backup_at(std::int64_t generation) {
@@ -157,7 +165,8 @@ TEST(CrashSafety, SettingsBackupSaveKeepsThePreviousOrTheNewFile) {
   const auto target = folder.path() / "nimbrel-backup.json";
   put_file(target, backup_at(0));
   std::int64_t before = 0;
-  const auto delays = kill_delays(crash_seed() + 2, kRounds, 15'000);
+  KillTally tally;
+  const auto delays = kill_delays(crash_seed() + 2, kRounds, 50, 200'000);
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round_trace(round, delays[round]));
     const auto outcome = kill_after(
@@ -180,7 +189,9 @@ TEST(CrashSafety, SettingsBackupSaveKeepsThePreviousOrTheNewFile) {
     ASSERT_TRUE(bytes == backup_at(base) || bytes == backup_at(base + 1))
         << "found " << bytes.size() << " bytes that are neither generation " << base << " nor the next";
     before = bytes == backup_at(base) ? base : base + 1;
+    tally.add(outcome, before > base);
   }
+  std::printf("%s\n", tally.summary().c_str());
 }
 
 }  // namespace

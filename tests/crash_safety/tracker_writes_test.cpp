@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -79,7 +80,8 @@ TEST(CrashSafety, VaultSaveKeepsThePreviousOrTheNewRecords) {
   TempDir folder;
   enroll(folder.path());
   std::int64_t before = 0;
-  const auto delays = kill_delays(crash_seed() + 3, kRounds, 40'000);
+  KillTally tally;
+  const auto delays = kill_delays(crash_seed() + 3, kRounds, 50, 200'000);
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round_trace(round, delays[round]));
     const auto outcome = kill_after(
@@ -109,8 +111,10 @@ TEST(CrashSafety, VaultSaveKeepsThePreviousOrTheNewRecords) {
     const std::int64_t base = outcome.acknowledged >= 0 ? outcome.acknowledged : before;
     ASSERT_TRUE(unlocked.generation == base || unlocked.generation == base + 1)
         << "found generation " << unlocked.generation << "; the last acknowledged was " << base;
+    tally.add(outcome, unlocked.generation > base);
     before = unlocked.generation;
   }
+  std::printf("%s\n", tally.summary().c_str());
 }
 
 TEST(CrashSafety, ExportSaveKeepsThePreviousOrTheNewBackup) {
@@ -120,7 +124,8 @@ TEST(CrashSafety, ExportSaveKeepsThePreviousOrTheNewBackup) {
   const auto target = folder.path() / "logs.nblog";
   const auto expected_file = folder.path() / "expected.nblog";
   std::int64_t generation = 0;
-  const auto delays = kill_delays(crash_seed() + 4, kRounds, 8'000);
+  KillTally tally;
+  const auto delays = kill_delays(crash_seed() + 4, kRounds, 50, 100'000);
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round_trace(round, delays[round]));
     const bool existed = std::filesystem::exists(target);
@@ -162,6 +167,7 @@ TEST(CrashSafety, ExportSaveKeepsThePreviousOrTheNewBackup) {
     if (!std::filesystem::exists(target)) {
       ASSERT_FALSE(existed) << "the previous backup is gone";
       ASSERT_LT(outcome.acknowledged, generation) << "an acknowledged backup is missing";
+      tally.add(outcome, false);
       continue;
     }
     const std::string found = file_bytes(target);
@@ -170,7 +176,9 @@ TEST(CrashSafety, ExportSaveKeepsThePreviousOrTheNewBackup) {
     if (outcome.acknowledged == generation) {
       ASSERT_EQ(found, expected);
     }
+    tally.add(outcome, found == expected && outcome.acknowledged != generation);
   }
+  std::printf("%s\n", tally.summary().c_str());
 
   // What is left opens with the passphrase and holds whole records.
   const std::string found = file_bytes(target);

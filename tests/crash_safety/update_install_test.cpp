@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -54,8 +55,10 @@ std::vector<std::uint8_t> package_of(const Tree& tree) {
   return fixture::gzip(tar.finished());
 }
 
+// An empty tree when there is no bundle.
 Tree installed_tree(const fs::path& bundle) {
   Tree tree;
+  if (!fs::is_directory(bundle)) return tree;
   for (const auto& entry : fs::recursive_directory_iterator(bundle)) {
     const std::string path = fs::relative(entry.path(), bundle).string();
     if (entry.is_directory()) {
@@ -97,7 +100,8 @@ TEST(CrashSafety, UpdateInstallLeavesTheOldOrTheNewBundleWhole) {
   put_tree(location->bundle, bundle_at(0));
   std::int64_t installed = 0;
   std::size_t leftovers = 0;
-  const auto delays = kill_delays(crash_seed() + 5, kRounds, 25'000);
+  KillTally tally;
+  const auto delays = kill_delays(crash_seed() + 5, kRounds, 50, 400'000);
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("replay with NIMBREL_CRASH_SEED=" + std::to_string(crash_seed()) + "; round " +
                  std::to_string(round) + ", killed " + std::to_string(delays[round]) + " us after start");
@@ -118,6 +122,7 @@ TEST(CrashSafety, UpdateInstallLeavesTheOldOrTheNewBundleWhole) {
     if (outcome.acknowledged == next) {
       ASSERT_EQ(found, bundle_at(next));
     }
+    tally.add(outcome, found == bundle_at(next) && outcome.acknowledged != next);
     if (found == bundle_at(next)) installed = next;
     leftovers = staging_leftovers(parent).size();
   }
@@ -127,7 +132,7 @@ TEST(CrashSafety, UpdateInstallLeavesTheOldOrTheNewBundleWhole) {
   ASSERT_TRUE(desktop_updates::install_bundle(package, *location));
   EXPECT_EQ(installed_tree(location->bundle), bundle_at(installed + 1));
   for (const auto& name : staging_leftovers(parent)) EXPECT_TRUE(name.starts_with(".Nimbrel.app.new-")) << name;
-  RecordProperty("staging_leftovers", static_cast<int>(leftovers));
+  std::printf("%s; %zu staging folders were left behind\n", tally.summary().c_str(), leftovers);
 }
 
 }  // namespace
