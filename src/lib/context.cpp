@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/shared_facts.hpp"
+#include "lib/application_version.hpp"
 #include "lib/icon.hpp"
 #include "lib/page_assets.hpp"
 
@@ -58,7 +58,7 @@ desktop::Identity identity() {
   return {
       .product_name = "Nimbrel",
       .identifier = "app.nimbrel.desktop",
-      .version = std::string(common::facts::kVersion),
+      .version = std::string(application_version()),
       .description = "Local daily schedule clock",
       .package_name = "nimbrel-desktop",
   };

@@ -8,11 +8,10 @@
 // id to WebKit (its first moments) makes WebKit itself abort the application ("readPIDFromPeer:
 // Unexpected short read from PID socket"), a fatal GLib error no handler can turn back.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
-import { AppSession, freePort, waitFor } from './webdriver.mjs';
+import { AppSession, waitFor } from './webdriver.mjs';
 
 function parentOf(pid) {
   try {
@@ -49,21 +48,9 @@ function automationServerOf(pid) {
   return entry.slice(entry.indexOf('=') + 1);
 }
 
-async function request(base, method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-    signal: AbortSignal.timeout(30_000),
-  });
-  const payload = await response.json();
-  if (!response.ok) throw new Error(`${method} ${path}: ${payload.value?.error}: ${payload.value?.message}`);
-  return payload.value;
-}
-
 describe('a crashed web process', () => {
   let app;
-  let secondDriver;
+  let second;
 
   before(async () => {
     app = await AppSession.start();
@@ -71,11 +58,7 @@ describe('a crashed web process', () => {
   });
 
   after(async () => {
-    if (secondDriver && secondDriver.exitCode === null && secondDriver.signalCode === null) {
-      const ended = new Promise((resolve) => secondDriver.once('exit', resolve));
-      secondDriver.kill('SIGTERM');
-      await ended;
-    }
+    await second?.stop();
     await app?.stop();
   });
 
@@ -90,20 +73,10 @@ describe('a crashed web process', () => {
       what: 'the first session to end with the page',
     });
 
-    const port = await freePort();
-    secondDriver = spawn('WebKitWebDriver', [`--port=${port}`, `--target=${automationServerOf(pid)}`], {
-      stdio: ['ignore', 'ignore', 'inherit'],
-    });
-    const base = `http://127.0.0.1:${port}`;
-    await waitFor(() => request(base, 'GET', '/status').then((status) => status.ready), { what: 'the second driver' });
-    const { sessionId } = await request(base, 'POST', '/session', { capabilities: {} });
+    second = await AppSession.attach(automationServerOf(pid));
     // A fresh document: the mark set before the crash is gone and the page has built itself again.
     await waitFor(
-      () =>
-        request(base, 'POST', `/session/${sessionId}/execute/sync`, {
-          script: 'return window.__beforeCrash !== true && document.documentElement.dataset.ready === "true";',
-          args: [],
-        }),
+      () => second.execute('return window.__beforeCrash !== true && document.documentElement.dataset.ready === "true";'),
       { what: 'the reloaded page to be ready' },
     );
     assert.equal(app.appPid(), pid);

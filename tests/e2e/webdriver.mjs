@@ -176,6 +176,31 @@ export class AppSession {
     return session;
   }
 
+  // Connects a driver of its own to an application already running with --automation, through
+  // the automation server its WEBKIT_INSPECTOR_SERVER names. stop() ends this session and driver;
+  // the application stays its starter's to end.
+  static async attach(target) {
+    const port = await freePort();
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, `--target=${target}`], { stdio: ['ignore', 'ignore', 'inherit'] });
+    const base = `http://127.0.0.1:${port}`;
+    const session = new AppSession({ driver, base, sessionId: null, env: process.env, root: null });
+    try {
+      await waitFor(() => request(base, 'GET', '/status').then((v) => v.ready), { what: 'WebKitWebDriver' });
+      // The application's server listens only once it has built its web context: ask until it does.
+      const created = await waitFor(() => request(base, 'POST', '/session', { capabilities: {} }, SESSION_TIMEOUT_MS), {
+        timeoutMs: SESSION_TIMEOUT_MS,
+        intervalMs: 250,
+        what: `a session with the application at ${target}`,
+      });
+      session.sessionId = created.sessionId;
+      await session.command('POST', '/timeouts', { script: WAIT_TIMEOUT_MS });
+    } catch (error) {
+      await session.stop();
+      throw error;
+    }
+    return session;
+  }
+
   command(method, path, body) {
     return request(this.base, method, `/session/${this.sessionId}${path}`, body);
   }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "common/private_files.hpp"
 #include "desktop/gtk/asset_scheme.hpp"
@@ -146,10 +147,13 @@ int GtkFramework::run_event_loop() {
   if (registered().exit && app_) registered().exit(*app_);
   if (auto target = lifecycle_.restart_target()) {
     // The single-instance lock is close-on-exec and its socket is gone: the new program claims
-    // them afresh. When it cannot start, this one ends normally and the next launch runs it.
+    // them afresh, with the arguments this one was started with. When it cannot start, this one
+    // ends normally and the next launch runs it.
     std::fflush(nullptr);
-    char* const argv[] = {const_cast<char*>(target->c_str()), nullptr};
-    ::execv(target->c_str(), argv);
+    std::vector<char*> argv{const_cast<char*>(target->c_str())};
+    for (auto& arg : args_) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ::execv(target->c_str(), argv.data());
     std::perror("nimbrel: could not start the updated application");
     return 0;
   }
