@@ -152,9 +152,8 @@ export class AppSession {
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: sessionEnv, stdio: ['ignore', 'ignore', 'inherit'] });
     const base = `http://127.0.0.1:${port}`;
     const session = new AppSession({ driver, base, sessionId: null, env: sessionEnv, root });
-    try {
-      await waitFor(() => request(base, 'GET', '/status').then((v) => v.ready), { what: 'WebKitWebDriver' });
-      const created = await request(
+    return session.#open(() =>
+      request(
         base,
         'POST',
         '/session',
@@ -166,14 +165,8 @@ export class AppSession {
           },
         },
         SESSION_TIMEOUT_MS,
-      );
-      session.sessionId = created.sessionId;
-      await session.command('POST', '/timeouts', { script: WAIT_TIMEOUT_MS });
-    } catch (error) {
-      await session.stop();
-      throw error;
-    }
-    return session;
+      ),
+    );
   }
 
   // Connects a driver of its own to an application already running with --automation, through
@@ -184,21 +177,28 @@ export class AppSession {
     const driver = spawn('WebKitWebDriver', [`--port=${port}`, `--target=${target}`], { stdio: ['ignore', 'ignore', 'inherit'] });
     const base = `http://127.0.0.1:${port}`;
     const session = new AppSession({ driver, base, sessionId: null, env: process.env, root: null });
-    try {
-      await waitFor(() => request(base, 'GET', '/status').then((v) => v.ready), { what: 'WebKitWebDriver' });
-      // The application's server listens only once it has built its web context: ask until it does.
-      const created = await waitFor(() => request(base, 'POST', '/session', { capabilities: {} }, SESSION_TIMEOUT_MS), {
+    // The application's server listens only once it has built its web context: ask until it does.
+    return session.#open(() =>
+      waitFor(() => request(base, 'POST', '/session', { capabilities: {} }, SESSION_TIMEOUT_MS), {
         timeoutMs: SESSION_TIMEOUT_MS,
         intervalMs: 250,
         what: `a session with the application at ${target}`,
-      });
-      session.sessionId = created.sessionId;
-      await session.command('POST', '/timeouts', { script: WAIT_TIMEOUT_MS });
+      }),
+    );
+  }
+
+  // Waits for the driver, creates the session with `create` and sets its script timeout; on any
+  // failure it stops what was started.
+  async #open(create) {
+    try {
+      await waitFor(() => request(this.base, 'GET', '/status').then((v) => v.ready), { what: 'WebKitWebDriver' });
+      this.sessionId = (await create()).sessionId;
+      await this.command('POST', '/timeouts', { script: WAIT_TIMEOUT_MS });
     } catch (error) {
-      await session.stop();
+      await this.stop();
       throw error;
     }
-    return session;
+    return this;
   }
 
   command(method, path, body) {
