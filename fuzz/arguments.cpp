@@ -1,8 +1,9 @@
 // Command arguments as the page sends them: the `args` object's text, then each member through
-// the decoders the commands use.
+// the decoders the commands use, and the update command's request.
 #include <string>
 
 #include "desktop/arguments.hpp"
+#include "desktop_updates/update_request.hpp"
 #include "fuzz_input.hpp"
 
 using namespace nimbrel;
@@ -17,5 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)desktop::string_arg(call, key);
     (void)desktop::secret_string_arg(call, key);
   }
+  (void)desktop_updates::read_update_request(call);
   return 0;
 }

@@ -46,8 +46,10 @@ run_target() {
     mkdir -p "$findings/$name"
     cp "$work/$name.artifacts"/* "$findings/$name/" 2>/dev/null || true
     cp "$work/$name.log" "$findings/$name/fuzz.log"
-    echo "fuzz: FINDING in $name (inputs and log in $findings/$name/)"
-    grep -m1 -E 'ERROR: |runtime error|SUMMARY' "$work/$name.log" || tail -n 5 "$work/$name.log"
+    # One write, so that reports of targets running at once do not interleave.
+    local report
+    report=$(grep -m1 -E 'ERROR: |runtime error|SUMMARY' "$work/$name.log" || tail -n 5 "$work/$name.log")
+    printf 'fuzz: FINDING in %s (inputs and log in %s)\n%s\n' "$name" "$findings/$name/" "$report"
     touch "$work/$name.failed"
   fi
 }
