@@ -9,6 +9,9 @@ packages=(
   libsqlite3-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev
   zlib1g-dev libarchive-dev libplist-dev libbrotli-dev libpng-dev libhowardhinnant-date-dev tzdata
   libgtest-dev libgmock-dev googletest
+  # The fuzz targets: clang with its runtime libraries (libFuzzer, the sanitizers), which clang-14
+  # only recommends.
+  clang-14 libclang-rt-14-dev
   nodejs npm
   xvfb xauth dbus dbus-bin webkit2gtk-driver minisign openssl dunst imagemagick fonts-noto-core
   # The first face of each font stack, so none waits on font matching: Inter, and Liberation

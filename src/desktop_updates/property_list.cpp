@@ -2,8 +2,9 @@
 
 #include <plist/plist.h>
 
-#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/utf8.hpp"
@@ -18,20 +19,16 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
+// libplist 2.2 reads a key only as a C string, and aborts on a failed assertion when the key
+// holds a NUL character (a binary list can carry one); no call reads a key with its length. So
+// the keys are never read: the bundle's keys are looked up instead.
 PropertyListTop top_of(plist_t root) {
   PropertyListTop top;
   if (plist_get_node_type(root) != PLIST_DICT) return top;
   top.dictionary = true;
-  plist_dict_iter iter = nullptr;
-  plist_dict_new_iter(root, &iter);
-  std::unique_ptr<void, decltype(&std::free)> iter_owner(iter, &std::free);
-  for (;;) {
-    char* key = nullptr;
-    plist_t value = nullptr;
-    plist_dict_next_item(root, iter, &key, &value);
-    std::unique_ptr<char, decltype(&std::free)> key_owner(key, &std::free);
-    if (!value) break;
-    if (key && plist_get_node_type(value) == PLIST_STRING) {
+  for (const char* key : kBundleStringKeys) {
+    plist_t value = plist_dict_get_item(root, key);
+    if (value && plist_get_node_type(value) == PLIST_STRING) {
       std::uint64_t length = 0;
       const char* text = plist_get_string_ptr(value, &length);
       top.strings[key] = std::string(text, static_cast<std::size_t>(length));

@@ -2,6 +2,7 @@
 // Reads a property list in any of its three forms (binary, XML, ASCII) far enough for the bundle
 // check: whether the top level is a dictionary, and its string values. libplist reads binary and
 // XML; the ASCII (OpenStep) form, which libplist does not know, has a reader of our own.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,9 +11,15 @@
 
 namespace nimbrel::desktop_updates {
 
+// The top-level keys the bundle check reads.
+inline constexpr std::array<const char*, 3> kBundleStringKeys = {"CFBundleIdentifier", "CFBundleShortVersionString",
+                                                                 "CFBundleExecutable"};
+
 struct PropertyListTop {
-  bool dictionary = false;                     // the top-level value is a dictionary
-  std::map<std::string, std::string> strings;  // its entries whose values are strings
+  bool dictionary = false;  // the top-level value is a dictionary
+  // Its entries whose values are strings: all of them in the ASCII form, those of
+  // kBundleStringKeys in the binary and XML forms (libplist cannot read every key safely).
+  std::map<std::string, std::string> strings;
 };
 
 // nullopt when the bytes are not a well-formed property list of any form.

@@ -74,5 +74,24 @@ TEST(PropertyList, RefusesMalformedText) {
   }
 }
 
+// Found by fuzzing: libplist aborted the process when a dictionary key held a NUL character.
+TEST(PropertyList, ReadsADictionaryWhoseKeyHoldsANul) {
+  // A binary list: one dictionary {"a\0b": "x"} with a UTF-16 key, one-byte offsets and references.
+  const std::string key_with_nul("bplist00"
+                                 "\xD1\x01\x02"                   // object 0: dictionary of one entry
+                                 "\x63" "\0a" "\0\0" "\0b"          // object 1: UTF-16 string of 3 characters
+                                 "\x51" "x"                         // object 2: ASCII string of 1 byte
+                                 "\x08\x0B\x12"                   // offset table
+                                 "\0\0\0\0\0\0\x01\x01"
+                                 "\0\0\0\0\0\0\0\x03"            // objects
+                                 "\0\0\0\0\0\0\0\0"              // top object
+                                 "\0\0\0\0\0\0\0\x14",           // offset table at 20
+                                 20 + 3 + 32);
+  auto top = read(key_with_nul);
+  ASSERT_TRUE(top);
+  EXPECT_TRUE(top->dictionary);
+  EXPECT_TRUE(top->strings.empty());
+}
+
 }  // namespace
 }  // namespace nimbrel::desktop_updates
