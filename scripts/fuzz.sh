@@ -63,8 +63,10 @@ wait
 
 failed=()
 for name in "${targets[@]}"; do [ -e "$work/$name.failed" ] && failed+=("$name"); done
+passed=$(( ${#targets[@]} - ${#failed[@]} ))
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: findings in ${failed[*]}" >&2
+  echo "fuzz: $passed passed, ${#failed[@]} failed"
   exit 1
 fi
-echo "fuzz: every target clean"
+echo "fuzz: $passed passed, 0 failed"
