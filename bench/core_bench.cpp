@@ -166,6 +166,16 @@ std::uint64_t wall_ms() {
 
 void state_figures(HarnessClient& harness, BareStore& bare, int pairs) {
   const std::uint64_t now = wall_ms();
+  // What the pipe and the harness's line handling add to every call below.
+  std::vector<double> trip, none;
+  paired(
+      pairs,
+      [&] {
+        return sample(kCallsPerSample, [&] { answer_value(harness.call("system_time_zone", "{}"), "system_time_zone"); });
+      },
+      nullptr, trip, none);
+  row("harness round trip (system_time_zone)", "-", "ms", trip, {}, "reported");
+
   std::string revision = "empty";
   auto commit = [&](const Json& document) {
     const std::string args = "{\"expected\":" + Json(revision).dump() + ",\"data\":" + document.dump() + "}";

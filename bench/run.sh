@@ -34,7 +34,9 @@ cmake --build "$build" --parallel "$(nproc)" --target nimbrel nimbrel-harness ni
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-rows="$work/rows.tsv"
+# Kept, so that `bash bench/table.sh <rows>` can print the last table again.
+rows="$build/bench/last-run.tsv"
+: >"$rows"
 
 echo "command path: $pairs pairs..." >&2
 "$build/bench/nimbrel-bench-core" "$build/tools/harness/nimbrel-harness" "$work/core" "$pairs" >>"$rows"
@@ -43,14 +45,17 @@ echo "command path: $pairs pairs..." >&2
 strip -o "$work/nimbrel.stripped" "$build/src/app/nimbrel"
 table="$build/web/embedded_assets.cpp"
 compressed=$(grep -o '0x[0-9a-f][0-9a-f]' "$table" | wc -l)
-plain=$(grep -oE '^\{"/[^"]*", "[^"]*", kAsset[0-9]+, [0-9]+\}' "$table" | awk -F', ' '{sub("}","",$4); s+=$4} END {print s}')
+plain=$(grep -oE '\{"/[^"]*", "[^"]*", kAsset[0-9]+, [0-9]+\}' "$table" | awk -F', ' '{sub("}","",$4); s+=$4} END {print s}')
 printf 'executable, stripped, assets included\t-\tKiB\t%s\t\treported\n' "$(($(stat -c %s "$work/nimbrel.stripped") / 1024))" >>"$rows"
 printf 'embedded page assets, Brotli\t-\tKiB\t%s\t\treported\n' "$((compressed / 1024))" >>"$rows"
 printf 'embedded page assets, decompressed\t-\tKiB\t%s\t\treported\n' "$((plain / 1024))" >>"$rows"
 
 if [ "$window" = 1 ]; then
   echo "window: $pairs pairs, ${cpu_seconds}s idle windows (about $((pairs * (2 * cpu_seconds + 12) * 2 / 60 + 1)) min)..." >&2
-  bash scripts/headless-session.sh bash bench/window.sh "$build" "$pairs" "$cpu_seconds" "$idle_minutes" "$work/window" >>"$rows"
+  # The session's daemons print on standard output too: the rows come through a file.
+  bash scripts/headless-session.sh bash bench/window.sh "$build" "$pairs" "$cpu_seconds" "$idle_minutes" "$work/window" \
+    >"$work/session.log" 2>&1 || { tail -n 20 "$work/session.log" >&2; exit 1; }
+  cat "$work/window/rows.tsv" >>"$rows"
 fi
 
 bash bench/table.sh "$rows"

@@ -11,10 +11,11 @@ function stats(list, out,   n, v, i, j, t) {
   out["n"] = n; out["min"] = v[1]; out["max"] = v[n]
   out["med"] = (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
 }
+function num(v) { return v >= 100 ? sprintf("%.0f", v) : v >= 10 ? sprintf("%.1f", v) : sprintf("%.3g", v) }
 function show(s) {
   if (s["n"] == 0) return "-"
-  if (s["n"] == 1) return sprintf("%.3g", s["med"])
-  return sprintf("%.3g / %.3g / %.3g", s["min"], s["med"], s["max"])
+  if (s["n"] == 1) return num(s["med"])
+  return num(s["min"]) " / " num(s["med"]) " / " num(s["max"])
 }
 BEGIN {
   printf "| figure | unit | ours min / median / max | reference | reference min / median / max | ratio | aim |\n"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window figures, on the display and session bus bench/run.sh gives it: start-up to first
 # paint, memory of the process tree, idle CPU visible and hidden; the application and the bare
-# window in turns. Prints rows for bench/table.sh.
+# window in turns. Writes rows for bench/table.sh to <work dir>/rows.tsv.
 #   window.sh <build dir> <pairs> <cpu seconds> <idle minutes> <work dir>
 set -euo pipefail
 build=$1 pairs=$2 cpu_seconds=$3 idle_minutes=$4 work=$5
@@ -95,6 +95,7 @@ for run in $(seq "$pairs"); do
   measure bare "$run" >>"$work/log" 2>&1
 done
 
+exec >"$work/rows.tsv"
 bare="bare GTK 3 + WebKitGTK 4.1 window"
 printf 'start-up: spawn to first paint\t%s\tms\t%s\t%s\t<= 1.15x\n' "$bare" "${startup[ours]}" "${startup[bare]}"
 printf 'PSS of all processes, 10 s after paint\t%s\tMiB\t%s\t%s\t<= 1.10x\n' "$bare" "${pss[ours]}" "${pss[bare]}"
