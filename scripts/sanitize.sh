@@ -18,8 +18,6 @@ kinds=("$@")
 [ ${#kinds[@]} -eq 0 ] && kinds=(address thread)
 
 suppressions=$root/scripts/sanitizers
-# A failing UB check prints its stack; leaks are checked at every process's exit.
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 run() {
   local kind=$1 dir logs status=0
@@ -39,7 +37,7 @@ run() {
   (
     export ASAN_OPTIONS="log_path=$logs/asan:detect_leaks=1:strict_init_order=1:check_initialization_order=1"
     export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
-    export UBSAN_OPTIONS="$UBSAN_OPTIONS:log_path=$logs/ubsan"
+    export UBSAN_OPTIONS="log_path=$logs/ubsan:suppressions=$suppressions/ubsan.supp:print_stacktrace=1:halt_on_error=1"
     export TSAN_OPTIONS="log_path=$logs/tsan:suppressions=$suppressions/tsan.supp:second_deadlock_stack=1"
     ctest --test-dir "$dir" --output-on-failure --parallel "$jobs"
   ) || status=$?
