@@ -8,4 +8,5 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 build_dir=${NIMBREL_BUILD_DIR:-build}
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" "$@"
+bash scripts/sanitize.sh
 bash scripts/fuzz.sh 20

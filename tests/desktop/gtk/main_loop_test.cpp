@@ -25,7 +25,8 @@ TEST(MainLoop, APostNeverRunsInlineOnTheMainThread) {
 TEST(MainLoop, AQueryFromAWorkerIsAnsweredByTheLoop) {
   auto answer = std::async(std::launch::async, [] {
     EXPECT_FALSE(on_main_thread());
-    return call_on_main<int>([] { return on_main_thread() ? 42 : -1; });
+    // A deadline far beyond any slow machine: this test is about who answers, not how fast.
+    return call_on_main<int>([] { return on_main_thread() ? 42 : -1; }, std::chrono::minutes(5));
   });
   while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
     g_main_context_iteration(nullptr, FALSE);
