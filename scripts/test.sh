@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need, builds, and runs every test: the C++ unit tests,
-# the page's unit tests and the end-to-end tests in the real window, then every fuzz target for
-# 20 s.
+# the page's unit tests and the end-to-end tests in the real window; then the unit and harness
+# tests again under the sanitizers, and every fuzz target for 20 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
