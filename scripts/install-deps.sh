@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config ninja-build librsvg2-bin
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libsqlite3-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev
-  zlib1g-dev libarchive-dev libplist-dev libbrotli-dev libpng-dev libhowardhinnant-date-dev tzdata
+  zlib1g-dev libplist-dev libbrotli-dev libpng-dev libhowardhinnant-date-dev tzdata
   libgtest-dev libgmock-dev googletest
   # The fuzz targets: clang with its runtime libraries (libFuzzer, the sanitizers), which clang-14
   # only recommends.
