@@ -45,6 +45,11 @@ common::Result<void, Code> not_cancelled(const Operation& op) {
   return {};
 }
 
+// Every operation judges the release's package address again before it goes further.
+common::Result<void, Code> artifact_allowed(const Release& release) {
+  return check_update_artifact(release.url, release.endpoint, release.version, kTargetKey);
+}
+
 common::Result<void, Code> signature_holds(std::span<const std::uint8_t> bytes, const Release& release) {
   if (!common::crypto::verify_minisign(bytes, release.signature, release.public_key)) {
     return common::fail(Code::untrusted_package);
@@ -75,9 +80,7 @@ Body check(Operation& op, const UpdateSettings& settings) {
   if (!newer) return common::fail(Code::invalid_manifest);
   if (!*newer) return Outcome{.phase = Phase::current, .pending = std::nullopt, .restart_into = {}};
 
-  if (auto allowed = check_update_artifact(release->url, release->endpoint, release->version, kTargetKey); !allowed) {
-    return common::fail(allowed.error());
-  }
+  if (auto allowed = artifact_allowed(*release); !allowed) return common::fail(allowed.error());
   if (release->signature.size() > kMaxSignatureBytes || (release->notes && release->notes->size() > kMaxNotesBytes)) {
     return common::fail(Code::invalid_manifest);
   }
@@ -89,9 +92,7 @@ Body check(Operation& op, const UpdateSettings& settings) {
 Body download(Operation& op, const UpdateSettings& settings) {
   PendingUpdate pending = std::move(*op.pending);
   const Release& release = pending.release;
-  if (auto allowed = check_update_artifact(release.url, release.endpoint, release.version, kTargetKey); !allowed) {
-    return common::fail(allowed.error());
-  }
+  if (auto allowed = artifact_allowed(release); !allowed) return common::fail(allowed.error());
   auto progress = [&op](std::uint64_t received, std::optional<std::uint64_t> total) {
     on_download_progress(op.state, op.app.events, op.generation, received, total);
   };
@@ -111,9 +112,7 @@ Body install(Operation& op) {
   const PendingUpdate& pending = *op.pending;
   if (!pending.bytes) return common::fail(Code::not_downloaded);
   const Release& release = pending.release;
-  if (auto allowed = check_update_artifact(release.url, release.endpoint, release.version, kTargetKey); !allowed) {
-    return common::fail(allowed.error());
-  }
+  if (auto allowed = artifact_allowed(release); !allowed) return common::fail(allowed.error());
   if (auto held = package_holds(*pending.bytes, release); !held) return common::fail(held.error());
   // Only now, with every check passed, does the tracker lock: no unlocked tracker survives the
   // restart.
