@@ -80,7 +80,7 @@ struct WebWindow::Signals {
 
   static void web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
     auto& self = *static_cast<WebWindow*>(data);
-    const gint64 now = g_get_monotonic_time();
+    const std::int64_t now = self.monotonic_us_();
     if (self.last_reload_us_ != 0 && now - self.last_reload_us_ < kReloadIntervalUs) {
       gtk_stack_set_visible_child_name(self.stack_, kCrashedChild);
       return;
@@ -92,7 +92,7 @@ struct WebWindow::Signals {
   static void reload_clicked(GtkButton*, gpointer data) {
     auto& self = *static_cast<WebWindow*>(data);
     if (self.view_ == nullptr) return;
-    self.last_reload_us_ = g_get_monotonic_time();
+    self.last_reload_us_ = self.monotonic_us_();
     gtk_stack_set_visible_child_name(self.stack_, kPageChild);
     webkit_web_view_reload(self.view_);
   }
@@ -159,6 +159,8 @@ struct WebWindow::Signals {
   }
 };
 
+std::int64_t monotonic_clock_us() { return g_get_monotonic_time(); }
+
 std::shared_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, WindowCallbacks callbacks) {
   auto self = std::make_shared<WebWindow>(options.config.label, std::move(callbacks));
 
@@ -211,6 +213,7 @@ std::shared_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, Wi
   g_signal_connect(window, "window-state-event", G_CALLBACK(Signals::window_state), self.get());
   g_signal_connect(window, "key-press-event", G_CALLBACK(Signals::key_press), self.get());
 
+  self->monotonic_us_ = options.monotonic_us;
   self->window_ = GTK_WINDOW(window);
   self->stack_ = GTK_STACK(stack);
   self->view_ = view;

@@ -43,6 +43,9 @@ struct WindowCallbacks {
   std::function<void(WebWindow&)> quit_shortcut;
 };
 
+// GLib's monotonic clock, in microseconds.
+std::int64_t monotonic_clock_us();
+
 struct WebWindowOptions {
   WindowConfig config;
   Icon icon;
@@ -51,6 +54,8 @@ struct WebWindowOptions {
   // A view for a WebDriver session: marked as controlled by automation, and destroyed with its
   // window when the session closes it.
   bool automation = false;
+  // The clock, in microseconds, that spaces the reloads after web process crashes.
+  std::int64_t (*monotonic_us)() = monotonic_clock_us;
 };
 
 class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
@@ -91,7 +96,8 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   GtkWindow* window_ = nullptr;
   GtkStack* stack_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  std::int64_t last_reload_us_ = 0;  // monotonic time of the last reload after a web process crash
+  std::int64_t (*monotonic_us_)() = monotonic_clock_us;
+  std::int64_t last_reload_us_ = 0;  // time of the last reload after a web process crash
   bool fullscreen_ = false;
   std::set<std::string, std::less<>> listened_;
 };
