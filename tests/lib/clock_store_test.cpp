@@ -258,7 +258,7 @@ TEST_F(ClockStore, UndecodableArgumentsAreRefusedBeforeTheStore) {
 
 TEST(ClockStoreSnapshot, RevisionComesBeforeData) {
   EXPECT_EQ(state_snapshot_text({"empty", std::nullopt}), R"({"revision":"empty","data":null})");
-  EXPECT_EQ(state_snapshot_text({"r", Json::parse(R"({"z":1,"a":[]})")}), R"({"revision":"r","data":{"a":[],"z":1}})");
+  EXPECT_EQ(state_snapshot_text({"r\"", R"({"a":[],"z":1})"}), R"({"revision":"r\"","data":{"a":[],"z":1}})");
 }
 
 }  // namespace
