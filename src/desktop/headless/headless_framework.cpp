@@ -155,16 +155,17 @@ class PresetDialogs final : public FileDialogs {
 class LineResponder final : public Responder {
  public:
   LineResponder(LineWriter& out, Json label) : out_(out), label_(std::move(label)) {}
-  // The answer's text goes into the line as it is (the keys stay in ascending order); one that is
-  // not JSON goes as a string, so that a test sees it.
+  // An answer on one line goes into the line as it is (the keys stay in ascending order); any
+  // other is written again, and one that is not JSON goes as a string, so that a test sees it.
   void resolve(JsonText value) override {
-    if (!common::check_json(value.text)) {
-      out_.write({{"label", label_}, {"ok", true}, {"value", std::string(value.text.begin(), value.text.end())}});
+    if (value.text.find('\n') == common::SecureString::npos && common::check_json(value.text)) {
+      common::SecureString line = "{\"label\":";
+      line.append(label_.dump()).append(",\"ok\":true,\"value\":").append(value.text).append("}");
+      out_.write_text(line);
       return;
     }
-    common::SecureString line = "{\"label\":";
-    line.append(label_.dump()).append(",\"ok\":true,\"value\":").append(value.text).append("}");
-    out_.write_text(line);
+    auto parsed = common::read_json(value.text);
+    out_.write({{"label", label_}, {"ok", true}, {"value", parsed ? *parsed : Json(std::string(value.text.begin(), value.text.end()))}});
   }
   void reject(std::string text) override { out_.write({{"label", label_}, {"ok", false}, {"error", text}}); }
 
