@@ -12,9 +12,9 @@
 
 namespace nimbrel::lib {
 
-// The open clock database, with the last document text this process stored or found to pass
-// validation, so that a stored document that did not change is not parsed and checked again at
-// every command.
+// The open clock database, with the last document text this process stored or checked (and the
+// clock reading from which it is valid), so that a stored document that did not change is not
+// parsed and validated again at every command.
 struct ClockDatabase {
   common::sqlite::Database database;
   std::optional<validation::CheckedClockState> checked;
