@@ -277,7 +277,49 @@ void tracker_figures(HarnessClient& harness, int pairs) {
 
 }  // namespace
 
+// The page-side figures (bench/bridge_bench.mjs) take their documents and bare references here:
+//   nimbrel-bench-core --documents <dir>: writes small.json and largest.json, valid now;
+//   nimbrel-bench-core --bare <database> <document file> <commit|read> <calls>: prints the mean ms.
+int bridge_helper(int argc, char** argv) {
+  const std::string mode = argv[1];
+  if (mode == "--documents" && argc == 3) {
+    const fs::path dir = argv[2];
+    const auto write = [](const fs::path& file, const std::string& text) {
+      std::FILE* out = std::fopen(file.c_str(), "w");
+      if (out == nullptr || std::fwrite(text.data(), 1, text.size(), out) != text.size()) throw std::runtime_error("write");
+      std::fclose(out);
+    };
+    write(dir / "small.json", nimbrel::testing::clock_document().dump());
+    write(dir / "largest.json", largest_clock_document(wall_ms()).dump());
+    return 0;
+  }
+  if (mode == "--bare" && argc == 6) {
+    std::FILE* in = std::fopen(argv[3], "r");
+    if (in == nullptr) throw std::runtime_error("document file");
+    std::string text;
+    char chunk[65536];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, got);
+    std::fclose(in);
+    BareStore bare(argv[2]);
+    const int calls = std::atoi(argv[5]);
+    const bool commit = std::string(argv[4]) == "commit";
+    if (!commit) bare.commit(text);
+    std::printf("%.4f\n", sample(calls, [&] { commit ? bare.commit(text) : static_cast<void>(bare.read()); }));
+    return 0;
+  }
+  std::fprintf(stderr, "usage: nimbrel-bench-core --documents <dir> | --bare <database> <file> <commit|read> <calls>\n");
+  return 2;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]).starts_with("--")) {
+    try {
+      return bridge_helper(argc, argv);
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "nimbrel-bench-core: %s\n", error.what());
+      return 1;
+    }
+  }
   if (argc != 4) {
     std::fprintf(stderr, "usage: nimbrel-bench-core <harness> <work dir> <pairs>\n");
     return 2;

@@ -1,5 +1,6 @@
 #include "common/json_reader.hpp"
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -94,16 +95,98 @@ class StrictBuilder {
   std::string reason_;
 };
 
-template <class J>
-Result<J> read_as(std::string_view text, JsonReadOptions options) {
-  // The parser ends its input at a NUL byte and skips a leading byte-order mark: either would
-  // let bytes through that were never parsed as JSON.
+// The same rules as StrictBuilder, building nothing: it keeps only the keys of the open objects
+// whose repeats it must refuse. The lexer's buffers are a SecretJson's, in wiped memory.
+class StrictChecker {
+ public:
+  using J = SecretJson;
+
+  explicit StrictChecker(JsonReadOptions options) : options_(options) {}
+
+  bool null() { return place(J::value_t::null); }
+  bool boolean(bool) { return place(J::value_t::boolean); }
+  bool number_integer(J::number_integer_t) { return place(J::value_t::number_integer); }
+  bool number_unsigned(J::number_unsigned_t) { return place(J::value_t::number_unsigned); }
+  template <class Text>
+  bool number_float(J::number_float_t, const Text&) { return place(J::value_t::number_float); }
+  bool string(J::string_t&) { return place(J::value_t::string); }
+  bool binary(J::binary_t&) { return refuse("binary values are not JSON"); }
+
+  bool start_object(std::size_t) { return open(J::value_t::object); }
+  bool start_array(std::size_t) { return open(J::value_t::array); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+
+  bool key(J::string_t& name) {
+    const bool refused = options_.duplicates == DuplicateKeys::refuse ||
+                         (options_.duplicates == DuplicateKeys::refuse_top_level && keys_.size() == 1);
+    if (refused && !keys_.back().insert(name).second) {
+      return refuse("duplicate key `" + std::string(name.begin(), name.end()) + "`");
+    }
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    if (reason_.empty()) reason_ = error.what();
+    return false;
+  }
+
+  J::value_t root() const { return root_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  bool refuse(std::string reason) {
+    reason_ = std::move(reason);
+    return false;
+  }
+
+  bool open(J::value_t kind) {
+    if (keys_.size() + 1 > options_.max_depth) {
+      return refuse("nesting deeper than " + std::to_string(options_.max_depth) + " levels");
+    }
+    place(kind);
+    keys_.emplace_back();  // arrays too, so that the depth is the stack's size
+    return true;
+  }
+
+  bool close() {
+    keys_.pop_back();
+    return true;
+  }
+
+  bool place(J::value_t kind) {
+    if (keys_.empty()) root_ = kind;
+    return true;
+  }
+
+  JsonReadOptions options_;
+  J::value_t root_ = J::value_t::discarded;
+  // Keys may be secrets too: their nodes are wiped like the strings.
+  std::vector<std::set<SecureString, std::less<>, SecureAllocator<SecureString>>> keys_;
+  std::string reason_;
+};
+
+// The parser ends its input at a NUL byte and skips a leading byte-order mark: either would let
+// bytes through that were never parsed as JSON.
+Result<void> plain_text(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) return fail("a NUL byte is not JSON");
   if (text.starts_with("\xEF\xBB\xBF")) return fail("a byte-order mark is not JSON");
-  StrictBuilder<J> builder(options);
-  const bool parsed = J::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json,
+  return {};
+}
+
+template <class J, class Handler>
+Result<void> sax_read(std::string_view text, Handler& handler) {
+  if (auto plain = plain_text(text); !plain) return plain;
+  const bool parsed = J::sax_parse(text.begin(), text.end(), &handler, nlohmann::detail::input_format_t::json,
                                    /*strict=*/true, /*ignore_comments=*/false);
-  if (!parsed) return fail(builder.reason().empty() ? std::string("invalid JSON") : builder.reason());
+  if (!parsed) return fail(handler.reason().empty() ? std::string("invalid JSON") : handler.reason());
+  return {};
+}
+
+template <class J>
+Result<J> read_as(std::string_view text, JsonReadOptions options) {
+  StrictBuilder<J> builder(options);
+  if (auto read = sax_read<J>(text, builder); !read) return fail(read.error());
   return builder.take();
 }
 
@@ -113,6 +196,12 @@ Result<Json> read_json(std::string_view text, JsonReadOptions options) { return 
 
 Result<SecretJson> read_secret_json(std::string_view text, JsonReadOptions options) {
   return read_as<SecretJson>(text, options);
+}
+
+Result<Json::value_t> check_json(std::string_view text, JsonReadOptions options) {
+  StrictChecker checker(options);
+  if (auto read = sax_read<SecretJson>(text, checker); !read) return fail(read.error());
+  return checker.root();
 }
 
 

@@ -34,5 +34,9 @@ Result<Json> read_json(std::string_view text, JsonReadOptions options = {});
 // The same rules, building a value that lives in wiped memory (decrypted or secret documents).
 Result<SecretJson> read_secret_json(std::string_view text, JsonReadOptions options = {});
 
+// Checks that `text` is one value by the same rules without building it, and answers its type;
+// for texts whose parts are read one by one afterwards. Read in wiped memory, as a secret's.
+Result<Json::value_t> check_json(std::string_view text, JsonReadOptions options = {});
+
 
 }  // namespace nimbrel::common

@@ -21,22 +21,24 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(reason);
 }
 
-common::Result<Arguments> read_arguments(std::string_view text, std::string_view command) {
+common::Result<Arguments> read_arguments(common::SecureString text, std::string_view command) {
   const auto refused = [&](std::string_view reason) {
     return common::fail("invalid args for command `" + std::string(command) + "`: " + std::string(reason));
   };
-  // Checked in wiped memory: the members may carry passphrases. One level more than a single
-  // argument may nest, since the object itself is a level.
-  auto whole = common::read_secret_json(text, {.duplicates = common::DuplicateKeys::refuse_top_level,
-                                               .max_depth = common::kMaxJsonDepth + 1});
+  // Checked without building it, since each decoder reads its member again (in wiped memory: the
+  // members may carry passphrases). One level more than a single argument may nest, since the
+  // object itself is a level.
+  auto whole = common::check_json(text, {.duplicates = common::DuplicateKeys::refuse_top_level,
+                                         .max_depth = common::kMaxJsonDepth + 1});
   if (!whole) return refused(whole.error());
-  if (!whole->is_object()) return refused("expected the JSON text of an object");
-  ArgumentMembers members;
-  for (const auto& member : raw_members(text)) {
+  if (*whole != common::Json::value_t::object) return refused("expected the JSON text of an object");
+  std::vector<ArgumentSpan> members;
+  for (auto& member : raw_members(text)) {
     if (member.key.find('\0') != std::string::npos) return refused("an argument name holds NUL");
-    members.emplace_back(member.key, common::SecureString(member.value));
+    members.push_back({std::move(member.key), static_cast<std::size_t>(member.value.data() - text.data()),
+                       member.value.size()});
   }
-  return Arguments(std::move(members));
+  return Arguments(std::move(text), std::move(members));
 }
 
 Decoded<common::Json> json_arg(const Invoke& call, std::string_view key, common::DuplicateKeys duplicates) {

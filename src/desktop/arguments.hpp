@@ -21,9 +21,9 @@ using JsonDecoder = std::function<common::Result<T>(const common::Json&)>;
 std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason);
 
 // A call's arguments from the JSON text of its `args` object, as the page sends them: the text
-// must be one object with distinct names, none holding NUL; each member keeps its own text, in
-// wiped memory, for its decoder. The error is the refusal text.
-common::Result<Arguments> read_arguments(std::string_view text, std::string_view command);
+// must be one object with distinct names, none holding NUL; it is kept, and each member's text
+// in it read by its decoder. The error is the refusal text.
+common::Result<Arguments> read_arguments(common::SecureString text, std::string_view command);
 
 // The argument's JSON value (any type), parsed with the strict reader.
 Decoded<common::Json> json_arg(const Invoke& call, std::string_view key,

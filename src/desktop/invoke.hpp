@@ -37,24 +37,42 @@ class Responder {
 // carry passphrases, so they live in wiped memory.
 using ArgumentMembers = std::vector<std::pair<std::string, common::SecureString>>;
 
+// A member's name, and where its value's text lies in the arguments' text.
+struct ArgumentSpan {
+  std::string name;
+  std::size_t at = 0;
+  std::size_t size = 0;
+};
+
 class Arguments {
  public:
   Arguments() = default;
-  explicit Arguments(ArgumentMembers members) : members_(std::move(members)) {}
+  explicit Arguments(const ArgumentMembers& members) {
+    for (const auto& [name, text] : members) add(name, text);
+  }
   // For texts that carry no secret (tests).
   explicit Arguments(const std::vector<std::pair<std::string, std::string>>& members) {
-    for (const auto& [name, text] : members) members_.emplace_back(name, common::SecureString(text));
+    for (const auto& [name, text] : members) add(name, text);
   }
+  // The members as they lie in `text`, kept whole, so that no member is copied out of it.
+  Arguments(common::SecureString text, std::vector<ArgumentSpan> members)
+      : text_(std::move(text)), members_(std::move(members)) {}
 
   std::optional<std::string_view> find(std::string_view key) const {
-    for (const auto& [name, text] : members_) {
-      if (name == key) return std::string_view(text);
+    for (const auto& member : members_) {
+      if (member.name == key) return std::string_view(text_).substr(member.at, member.size);
     }
     return std::nullopt;
   }
 
  private:
-  ArgumentMembers members_;
+  void add(const std::string& name, std::string_view text) {
+    members_.push_back({name, text_.size(), text.size()});
+    text_.append(text);
+  }
+
+  common::SecureString text_;
+  std::vector<ArgumentSpan> members_;
 };
 
 struct Invoke {

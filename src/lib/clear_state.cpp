@@ -37,9 +37,8 @@ desktop::Answer clear_state(desktop::App& app, const desktop::Invoke& call) {
   if (*registered && !app.autostart.disable()) return common::fail(common::Code::failed);
 
   const WallClock now = [&app] { return app.system.now_ms(); };
-  StoreResult cleared = with_clock_store(**state, [&](const common::sqlite::Database& database) {
-    return write_state(database, *expected, std::nullopt, now);
-  });
+  StoreResult cleared =
+      with_clock_store(**state, [&](ClockDatabase& store) { return write_state(store, *expected, std::nullopt, now); });
   if (!cleared) return common::fail(cleared.error());
 
   {

@@ -14,7 +14,7 @@ using common::sqlite::Database;
 using common::sqlite::Statement;
 using common::sqlite::Step;
 
-bool upsert_state(const Database& database, const std::string& revision, const std::optional<std::string>& data) {
+bool upsert_state(const Database& database, const std::string& revision, std::optional<std::string_view> data) {
   Statement upsert(database,
                    "INSERT INTO state(id, revision, data) VALUES(1, ?1, ?2) ON CONFLICT(id) DO UPDATE SET "
                    "revision=excluded.revision, data=excluded.data");
@@ -23,13 +23,18 @@ bool upsert_state(const Database& database, const std::string& revision, const s
   return bound && upsert.step() == Step::done;
 }
 
-}  // namespace
+constexpr const char* kSelectState = "SELECT revision, data FROM state WHERE id=1";
 
-StoreResult fetch_state(const Database& database) {
-  Statement select(database, "SELECT revision, data FROM state WHERE id=1");
+// The state row, its texts seen in the statement (until it steps again or ends).
+struct StoredRow {
+  std::string_view revision;
+  std::optional<std::string_view> data;
+};
+
+common::Result<StoredRow, Code> read_row(Statement& select) {
   if (!select.ok()) return common::fail(Code::failed);
   const Step stepped = select.step();
-  if (stepped == Step::done) return StateSnapshot{std::string(kEmptyRevision), std::nullopt};
+  if (stepped == Step::done) return StoredRow{kEmptyRevision, std::nullopt};
   if (stepped != Step::row) return common::fail(Code::failed);
 
   // A revision that is not UTF-8 could not be written into the JSON answer.
@@ -37,59 +42,119 @@ StoreResult fetch_state(const Database& database) {
   const std::string_view revision = select.column_text(0);
   if (!common::is_valid_utf8(revision)) return common::fail(Code::failed);
 
-  StateSnapshot snapshot{std::string(revision), std::nullopt};
   switch (select.column_type(1)) {
     case SQLITE_NULL:
-      return snapshot;
+      return StoredRow{revision, std::nullopt};
     case SQLITE_TEXT: {
       const std::string_view text = select.column_text(1);
       // Never a document the page could have committed; parsing it would take seconds.
       if (text.size() > validation::kMaxClockDocumentBytes) return common::fail(Code::invalid_data);
       if (!common::is_valid_utf8(text)) return common::fail(Code::failed);
-      auto document = common::read_json(text);  // also refuses nesting deeper than 128 levels
-      if (!document) return common::fail(Code::invalid_data);
-      snapshot.data = std::move(*document);
-      return snapshot;
+      return StoredRow{revision, text};
     }
     default:
       return common::fail(Code::failed);
   }
 }
 
-StoreResult write_state(const Database& database, std::string_view expected, std::optional<common::Json> document,
+// Whether a stored document is valid at the reading of the clock, and its compact text when the
+// stored one is spelt otherwise (written by another program).
+struct Judgement {
+  bool valid = false;
+  std::optional<std::string> respelt;
+};
+
+// Judges the stored `text`; "invalid-data" when it is not JSON. Whether a document is valid
+// depends on its text and, once it passed the other rules, only on the clock reading being no
+// earlier than its latest instant; so a text the store already checked is only compared, byte for
+// byte, and never parsed again.
+common::Result<Judgement, Code> judge_stored(ClockDatabase& store, std::string_view text, const WallClock& now) {
+  if (store.checked && store.checked->text == text) return Judgement{store.checked->valid_from <= now(), std::nullopt};
+  auto value = common::read_json(text);  // also refuses nesting deeper than 128 levels
+  if (!value) return common::fail(Code::invalid_data);
+  auto checked = validation::check_clock_state(*value);
+  if (!checked) return Judgement{false, std::nullopt};
+  const bool valid = checked->valid_from <= now();
+  // Only a text spelt as this store writes it is kept; another writer's spelling is judged afresh.
+  if (checked->text != text) return Judgement{valid, std::move(checked->text)};
+  store.checked = std::move(checked);
+  return Judgement{valid, std::nullopt};
+}
+
+}  // namespace
+
+StoreResult fetch_state(const Database& database) {
+  Statement select(database, kSelectState);
+  const auto row = read_row(select);
+  if (!row) return common::fail(row.error());
+  StateSnapshot snapshot{std::string(row->revision), std::nullopt};
+  if (row->data) snapshot.data = std::string(*row->data);
+  return snapshot;
+}
+
+StoreResult fetch_valid_state(ClockDatabase& store, const WallClock& now) {
+  auto current = fetch_state(store.database);
+  if (!current || !current->data) return current;
+  auto judged = judge_stored(store, *current->data, now);
+  if (!judged || !judged->valid) return common::fail(Code::invalid_data);
+  if (judged->respelt) current->data = std::move(judged->respelt);
+  return current;
+}
+
+StoreResult write_state(ClockDatabase& store, std::string_view expected, const std::optional<common::Json>& document,
                         const WallClock& now) {
-  if (document && !validation::validate_clock_state(*document, now())) return common::fail(Code::invalid_data);
+  std::optional<validation::CheckedClockState> checked;
+  if (document) {
+    checked = validation::check_clock_state(*document);
+    if (!checked || checked->valid_from > now()) return common::fail(Code::invalid_data);
+  }
 
   // Rolls back on every way out unless committed.
-  common::sqlite::Transaction transaction(database);
+  common::sqlite::Transaction transaction(store.database);
   if (!transaction.began()) return common::fail(Code::failed);
 
-  const StoreResult current = fetch_state(database);
-  const bool stored_invalid = current && current->data && !validation::validate_clock_state(*current->data, now());
-  const bool reset = !document && expected == kResetRevision && (!current || stored_invalid);
-  if (!reset) {
-    if (!current) return common::fail(current.error());
-    if (expected != current->revision) return common::fail(Code::conflict);
-    if (stored_invalid) return common::fail(Code::invalid_data);
+  {
+    // The stored text is only looked at, in place; the statement ends before the write.
+    Statement select(store.database, kSelectState);
+    const auto current = read_row(select);
+    common::Result<Judgement, Code> stored = Judgement{true, std::nullopt};
+    if (current && current->data) stored = judge_stored(store, *current->data, now);
+    const bool bad = !current || !stored || !stored->valid;
+    const bool reset = !document && expected == kResetRevision && bad;
+    if (!reset) {
+      if (!current) return common::fail(current.error());
+      if (!stored) return common::fail(stored.error());
+      if (expected != current->revision) return common::fail(Code::conflict);
+      if (!stored->valid) return common::fail(Code::invalid_data);
+    }
   }
 
   std::string revision = common::random_uuid_v4();
-  std::optional<std::string> text;
-  if (document) text = validation::clock_state_text(*document);  // present: the document was validated
-  if (!upsert_state(database, revision, text)) return common::fail(Code::failed);
-  if (!document && !database.execute("DELETE FROM desktop_options")) return common::fail(Code::failed);
+  std::optional<std::string_view> text;
+  if (checked) text = checked->text;
+  if (!upsert_state(store.database, revision, text)) return common::fail(Code::failed);
+  if (!document && !store.database.execute("DELETE FROM desktop_options")) return common::fail(Code::failed);
   if (!transaction.commit()) return common::fail(Code::failed);
-  return StateSnapshot{std::move(revision), std::move(document)};
+  StateSnapshot snapshot{std::move(revision), std::nullopt};
+  if (checked) snapshot.data = checked->text;
+  store.checked = std::move(checked);
+  return snapshot;
 }
 
-std::string state_snapshot_text(const StateSnapshot& snapshot) {
-  return "{\"revision\":" + common::Json(snapshot.revision).dump() +
-         ",\"data\":" + (snapshot.data ? snapshot.data->dump() : std::string("null")) + "}";
+common::SecureString state_snapshot_text(const StateSnapshot& snapshot) {
+  const std::string revision = common::Json(snapshot.revision).dump();
+  const std::string_view data = snapshot.data ? std::string_view(*snapshot.data) : std::string_view("null");
+  constexpr std::string_view kHead = "{\"revision\":", kMiddle = ",\"data\":";
+  // Built in one allocation: the document may be a megabyte.
+  common::SecureString text;
+  text.reserve(kHead.size() + revision.size() + kMiddle.size() + data.size() + 1);
+  text.append(kHead).append(revision).append(kMiddle).append(data).append("}");
+  return text;
 }
 
 desktop::Answer answer_state(StoreResult outcome) {
   if (!outcome) return common::fail(outcome.error());
-  return desktop::json_text(state_snapshot_text(*outcome));
+  return desktop::JsonText{state_snapshot_text(*outcome)};
 }
 
 }  // namespace nimbrel::lib

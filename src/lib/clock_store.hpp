@@ -23,10 +23,10 @@ inline constexpr std::string_view kEmptyRevision = "empty";
 // Named by a clear to replace a stored state that cannot be read or is no longer valid.
 inline constexpr std::string_view kResetRevision = "reset-invalid-state";
 
-// The stored revision and document (none before the first commit and after a clear).
+// The stored revision and document text (none before the first commit and after a clear).
 struct StateSnapshot {
   std::string revision;
-  std::optional<common::Json> data;
+  std::optional<std::string> data;
 };
 
 // The store's failures are the commands' error codes: failed, invalid_data, conflict.
@@ -39,17 +39,21 @@ using WallClock = std::function<std::uint64_t()>;
 // fails start-up: a failure yields its error code, which the store slot keeps for the whole run.
 StoreSlot open_clock_store(const std::optional<std::filesystem::path>& data_dir);
 
-// Reads the state row as it is stored, without validating the document.
+// Reads the state row as it is stored: the document's text is bounded and UTF-8, not yet parsed.
 StoreResult fetch_state(const common::sqlite::Database& database);
 
-// Replaces the stored state in one immediate transaction when `expected` is the stored revision:
-// a commit stores `document` (validated first), a clear (no document) stores none and deletes the
-// desktop options row. Any failure leaves the row as it was.
-StoreResult write_state(const common::sqlite::Database& database, std::string_view expected,
-                        std::optional<common::Json> document, const WallClock& now);
+// The stored state with its document in compact form, refused with "invalid-data" unless it is a
+// valid document at `now`.
+StoreResult fetch_valid_state(ClockDatabase& store, const WallClock& now);
 
-// {"revision":…,"data":…} with "revision" first; the document keeps ascending key order.
-std::string state_snapshot_text(const StateSnapshot& snapshot);
+// Replaces the stored state in one immediate transaction when `expected` is the stored revision:
+// a commit stores `document` (validated first) and answers it in compact form, a clear (no
+// document) stores none and deletes the desktop options row. Any failure leaves the row as it was.
+StoreResult write_state(ClockDatabase& store, std::string_view expected, const std::optional<common::Json>& document,
+                        const WallClock& now);
+
+// {"revision":…,"data":…} with "revision" first; the document as its compact text.
+common::SecureString state_snapshot_text(const StateSnapshot& snapshot);
 
 // The command's answer: the snapshot text, or the rejection with the error code.
 desktop::Answer answer_state(StoreResult outcome);
@@ -61,7 +65,7 @@ StoreResult with_clock_store(State& state, Operation&& operation) {
   auto slot = state.store.lock();
   if (!slot) return common::fail(common::Code::failed);
   if (const auto* code = std::get_if<common::Code>(&**slot)) return common::fail(*code);
-  return std::forward<Operation>(operation)(std::get<common::sqlite::Database>(**slot));
+  return std::forward<Operation>(operation)(std::get<ClockDatabase>(**slot));
 }
 
 }  // namespace nimbrel::lib

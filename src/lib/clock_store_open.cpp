@@ -37,7 +37,7 @@ StoreSlot open_clock_store(const std::optional<std::filesystem::path>& data_dir)
   } else if (*version > 1) {
     return Code::invalid_data;  // a newer schema is never touched
   }
-  return std::move(opened.database);
+  return ClockDatabase{std::move(opened.database), std::nullopt};
 }
 
 }  // namespace nimbrel::lib

@@ -48,7 +48,7 @@ desktop::Answer set_desktop_options(desktop::App& app, const desktop::Invoke& ca
     auto slot = (*state)->store.lock();
     if (!slot) return common::fail(common::Code::failed);
     if (auto* code = std::get_if<common::Code>(&**slot)) return common::fail(*code);
-    if (!write_stored_options(std::get<common::sqlite::Database>(**slot), *options)) {
+    if (!write_stored_options(std::get<ClockDatabase>(**slot).database, *options)) {
       return common::fail(common::Code::failed);
     }
   }

@@ -11,9 +11,9 @@ using common::sqlite::Statement;
 using common::sqlite::Step;
 
 Options read_stored_options(const StoreSlot& slot) {
-  const auto* database = std::get_if<common::sqlite::Database>(&slot);
-  if (database == nullptr) return {};
-  Statement select(*database, "SELECT data FROM desktop_options WHERE id=1");
+  const auto* store = std::get_if<ClockDatabase>(&slot);
+  if (store == nullptr) return {};
+  Statement select(store->database, "SELECT data FROM desktop_options WHERE id=1");
   if (!select.ok()) return {};
   if (select.step() != Step::row || select.column_type(0) != SQLITE_TEXT) return {};
   // Stored text is bounded before it is parsed, as the clock document is.

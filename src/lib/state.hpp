@@ -1,18 +1,28 @@
 #pragma once
 // The shell's managed state: two parts, each behind its own poisonable lock. No code path holds
 // two of them at once (nor one of them with the reminders' lock).
+#include <optional>
 #include <variant>
 
 #include "common/error_code.hpp"
 #include "common/poison_mutex.hpp"
 #include "common/sqlite.hpp"
 #include "lib/options.hpp"
+#include "validation/clock_state.hpp"
 
 namespace nimbrel::lib {
 
+// The open clock database, with the last document text this process stored or checked (and the
+// clock reading from which it is valid), so that a stored document that did not change is not
+// parsed and validated again at every command.
+struct ClockDatabase {
+  common::sqlite::Database database;
+  std::optional<validation::CheckedClockState> checked;
+};
+
 // The open clock database, or the error code (unavailable, failed, invalid_data) kept from
 // opening it; set once at start and never replaced.
-using StoreSlot = std::variant<common::sqlite::Database, common::Code>;
+using StoreSlot = std::variant<ClockDatabase, common::Code>;
 
 struct State {
   State(StoreSlot slot, Options flags) : store(std::move(slot)), options(flags) {}

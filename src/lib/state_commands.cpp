@@ -2,22 +2,14 @@
 
 #include "desktop/arguments.hpp"
 #include "lib/clock_store.hpp"
-#include "validation/clock_state.hpp"
 
 namespace nimbrel::lib {
-
-using common::sqlite::Database;
 
 desktop::Answer read_state(desktop::App& app, const desktop::Invoke& call) {
   auto state = desktop::managed<State>(app, call, "State");
   if (!state) return common::fail(state.error());
-  return answer_state(with_clock_store(**state, [&](const Database& database) -> StoreResult {
-    auto current = fetch_state(database);
-    if (current && current->data && !validation::validate_clock_state(*current->data, app.system.now_ms())) {
-      return common::fail(common::Code::invalid_data);
-    }
-    return current;
-  }));
+  const WallClock now = [&app] { return app.system.now_ms(); };
+  return answer_state(with_clock_store(**state, [&](ClockDatabase& store) { return fetch_valid_state(store, now); }));
 }
 
 desktop::Answer commit_state(desktop::App& app, const desktop::Invoke& call) {
@@ -28,8 +20,8 @@ desktop::Answer commit_state(desktop::App& app, const desktop::Invoke& call) {
   auto data = desktop::json_arg(call, "data");
   if (!data) return common::fail(data.error());
   const WallClock now = [&app] { return app.system.now_ms(); };
-  return answer_state(with_clock_store(
-      **state, [&](const Database& database) { return write_state(database, *expected, std::move(*data), now); }));
+  return answer_state(
+      with_clock_store(**state, [&](ClockDatabase& store) { return write_state(store, *expected, *data, now); }));
 }
 
 }  // namespace nimbrel::lib

@@ -55,35 +55,38 @@ bool preferences_hold(const Preferences& preferences) {
 }
 
 // Sessions in order of start (stable, so equal starts keep the document's order): unique ids,
-// nothing in the future of `now` or past 2100, at most one recording session and only as the
-// latest, ended sessions that touch at most.
-bool sessions_hold(const std::vector<Session>& sessions, std::uint64_t now) {
+// nothing past 2100, at most one recording session and only as the latest, ended sessions that
+// touch at most. Answers the latest instant, before which the sessions lie in the future.
+std::optional<std::uint64_t> sessions_hold(const std::vector<Session>& sessions) {
   std::vector<std::size_t> order(sessions.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return sessions[a].started_at_ms < sessions[b].started_at_ms; });
   std::unordered_set<std::string_view> ids;
+  std::uint64_t latest = 0;
   for (std::size_t position = 0; position < order.size(); ++position) {
     const Session& session = sessions[order[position]];
     const Session* next = position + 1 < order.size() ? &sessions[order[position + 1]] : nullptr;
-    if (session.schema_version != 1) return false;
-    if (!common::read_uuid(session.id)) return false;
-    if (!ids.insert(session.id).second) return false;
-    if (session.started_at_ms > now || session.started_at_ms >= kInstantLimitMs) return false;
-    if (!is_document_zone(session.time_zone)) return false;
-    if (!schedule_rules_hold(session.schedule_snapshot)) return false;
+    if (session.schema_version != 1) return std::nullopt;
+    if (!common::read_uuid(session.id)) return std::nullopt;
+    if (!ids.insert(session.id).second) return std::nullopt;
+    if (session.started_at_ms >= kInstantLimitMs) return std::nullopt;
+    if (!is_document_zone(session.time_zone)) return std::nullopt;
+    if (!schedule_rules_hold(session.schedule_snapshot)) return std::nullopt;
+    latest = std::max(latest, session.started_at_ms);
     if (session.status == "recording") {
-      if (session.ended_at_ms || next != nullptr) return false;
+      if (session.ended_at_ms || next != nullptr) return std::nullopt;
     } else if (session.status == "ended") {
-      if (!session.ended_at_ms) return false;
+      if (!session.ended_at_ms) return std::nullopt;
       const std::uint64_t ended = *session.ended_at_ms;
-      if (session.started_at_ms >= ended || ended > now || ended >= kInstantLimitMs) return false;
-      if (next != nullptr && next->started_at_ms < ended) return false;
+      if (session.started_at_ms >= ended || ended >= kInstantLimitMs) return std::nullopt;
+      if (next != nullptr && next->started_at_ms < ended) return std::nullopt;
+      latest = std::max(latest, ended);
     } else {
-      return false;
+      return std::nullopt;
     }
   }
-  return true;
+  return latest;
 }
 
 }  // namespace
@@ -96,18 +99,25 @@ std::optional<std::string> clock_state_text(const Json& value) {
   }
 }
 
-bool validate_clock_state(const Json& value, std::uint64_t now) {
+std::optional<CheckedClockState> check_clock_state(const Json& value) {
   // The size bound comes first, so an oversized value is refused before it is read.
-  const auto text = clock_state_text(value);
-  if (!text || text->size() > kMaxClockDocumentBytes) return false;
-  if (!recording_sessions_have_no_end_key(value)) return false;
+  auto text = clock_state_text(value);
+  if (!text || text->size() > kMaxClockDocumentBytes) return std::nullopt;
+  if (!recording_sessions_have_no_end_key(value)) return std::nullopt;
   const auto data = read_clock_data(value);
-  if (!data) return false;
-  if (data->schema_version != 1) return false;
-  if (!preferences_hold(data->preferences)) return false;
-  if (data->sessions.size() > kMaxSessions) return false;
-  if (!data->sessions.empty() && !data->preferences.storage.history_enabled) return false;
-  return sessions_hold(data->sessions, now);
+  if (!data) return std::nullopt;
+  if (data->schema_version != 1) return std::nullopt;
+  if (!preferences_hold(data->preferences)) return std::nullopt;
+  if (data->sessions.size() > kMaxSessions) return std::nullopt;
+  if (!data->sessions.empty() && !data->preferences.storage.history_enabled) return std::nullopt;
+  const auto valid_from = sessions_hold(data->sessions);
+  if (!valid_from) return std::nullopt;
+  return CheckedClockState{std::move(*text), *valid_from};
+}
+
+bool validate_clock_state(const Json& value, std::uint64_t now) {
+  const auto checked = check_clock_state(value);
+  return checked && checked->valid_from <= now;
 }
 
 }  // namespace nimbrel::validation

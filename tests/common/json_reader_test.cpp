@@ -63,6 +63,57 @@ TEST(JsonReader, AcceptsOnlyJsonWhiteSpaceAroundTheValue) {
   for (const auto& c : cases) EXPECT_EQ(read_json(c.text).ok(), c.ok) << c.text;
 }
 
+// Checking without building must judge every text as reading it does, and name the same type.
+TEST(JsonReader, CheckingJudgesAsReading) {
+  struct Case {
+    std::string text;
+    JsonReadOptions options;
+  };
+  const JsonReadOptions envelope{.duplicates = DuplicateKeys::refuse_top_level};
+  const JsonReadOptions strict{.duplicates = DuplicateKeys::refuse};
+  const Case cases[] = {
+      {"1", {}},
+      {"-1", {}},
+      {"1.5", {}},
+      {"\"s\"", {}},
+      {"null", {}},
+      {"true", {}},
+      {"[]", {}},
+      {" {\"a\":[1,{\"b\":null}]} ", {}},
+      {nested_arrays(128), {}},
+      {nested_arrays(129), {}},
+      {nested_arrays(129), {.max_depth = 129}},
+      {nested_arrays(130), {.max_depth = 129}},
+      {"{\"a\":" + nested_arrays(127) + "}", {}},
+      {"{\"a\":" + nested_arrays(128) + "}", {}},
+      {R"({"a":1,"a":2})", {}},
+      {R"({"a":1,"a":2})", envelope},
+      {R"({"a":1,"a":2})", strict},
+      {R"({"x":{"a":1,"a":2}})", envelope},
+      {R"({"x":{"a":1,"a":2}})", strict},
+      {R"([{"a":1},{"a":2}])", strict},
+      {R"({"x":{"a":1},"y":{"a":2}})", strict},
+      {R"(["op",{"a":1,"a":2}])", envelope},
+      {R"({"a":{"b":1},"a":2})", envelope},
+      {"{\"a\":true} x", {}},
+      {"", {}},
+      {"\"\xC3\x28\"", {}},
+      {std::string("{\"a\":true}\0", 11), {}},
+      {"\xEF\xBB\xBF{}", {}},
+      {"[1,]", {}},
+  };
+  for (const auto& c : cases) {
+    const auto read = read_json(c.text, c.options);
+    const auto checked = check_json(c.text, c.options);
+    ASSERT_EQ(checked.ok(), read.ok()) << c.text.substr(0, 40);
+    if (read.ok()) {
+      EXPECT_EQ(*checked, read->type()) << c.text.substr(0, 40);
+    } else {
+      EXPECT_EQ(checked.error(), read.error()) << c.text.substr(0, 40);
+    }
+  }
+}
+
 TEST(JsonReader, KeepsNumberKinds) {
   auto value = read_json(R"([1,-1,1.0,1e0,18446744073709551615])");
   ASSERT_TRUE(value.ok());

@@ -151,6 +151,8 @@ TEST_F(ClockStore, UnreadableStoredRowsAnswerTheirCodeAndCanBeReset) {
       {"nested far deeper than 128 levels",
        "UPDATE state SET data='" + std::string(100'000, '[') + std::string(100'000, ']') + "'", "invalid-data"},
       {"valid JSON, invalid document", "UPDATE state SET data='{}'", "invalid-data"},
+      // The same revision over another document: the text is what is judged.
+      {"a document from the future", "UPDATE state SET data='" + document_ending_at(kNow + 1) + "'", "invalid-data"},
       // Refused by its size before parsing, so the bytes after the limit do not matter.
       {"one byte over the document limit",
        "UPDATE state SET data='{\"a\":\"' || replace(hex(zeroblob(1048574)), '00', 'x') || '\"}' || X'FF'",
@@ -175,6 +177,29 @@ TEST_F(ClockStore, UnreadableStoredRowsAnswerTheirCodeAndCanBeReset) {
     ASSERT_TRUE(reset.resolved) << reset.rejected.value_or("");
     EXPECT_EQ(call(*fake, "read_state").resolved, reset.resolved);
   }
+}
+
+// Another program may write a valid document spelt otherwise (spaces, keys out of order): it is
+// read and answered in the store's own compact form, every time.
+TEST_F(ClockStore, AStoredDocumentSpeltOtherwiseIsAnsweredCompact) {
+  auto fake = start();
+  const std::string revision = revision_of(commit(*fake, "empty", clock_document().dump()));
+  const std::string compact = document_ending_at(kNow);
+  std::string spelt = Json::parse(compact).dump(1);
+  const auto at = spelt.find("\"preferences\"");
+  spelt = "{\"sessions\":" + Json::parse(compact)["sessions"].dump() + ", " + spelt.substr(at);
+  ASSERT_NE(spelt, compact);
+  sql("UPDATE state SET data='" + spelt + "'");
+
+  const std::string expected = R"({"revision":")" + revision + R"(","data":)" + compact + "}";
+  EXPECT_EQ(call(*fake, "read_state").resolved, expected);
+  EXPECT_EQ(call(*fake, "read_state").resolved, expected);
+  fake->system.wall_ms = kNow - 1;
+  EXPECT_EQ(call(*fake, "read_state").rejected, "invalid-data");
+  fake->system.wall_ms = kNow;
+  const Reply next = commit(*fake, revision, compact);
+  ASSERT_TRUE(next.resolved) << next.rejected.value_or("");
+  EXPECT_EQ(sql_value("SELECT data FROM state"), compact);
 }
 
 TEST_F(ClockStore, ClearEmptiesTheDocumentAndTheStoredOptions) {
@@ -258,7 +283,7 @@ TEST_F(ClockStore, UndecodableArgumentsAreRefusedBeforeTheStore) {
 
 TEST(ClockStoreSnapshot, RevisionComesBeforeData) {
   EXPECT_EQ(state_snapshot_text({"empty", std::nullopt}), R"({"revision":"empty","data":null})");
-  EXPECT_EQ(state_snapshot_text({"r", Json::parse(R"({"z":1,"a":[]})")}), R"({"revision":"r","data":{"a":[],"z":1}})");
+  EXPECT_EQ(state_snapshot_text({"r\"", R"({"a":[],"z":1})"}), R"({"revision":"r\"","data":{"a":[],"z":1}})");
 }
 
 }  // namespace

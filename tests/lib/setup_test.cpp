@@ -61,7 +61,7 @@ TEST_F(Setup, RegistersTheStatesAndBuildsTheTray) {
 
   auto state = fake.app.states.get<State>();
   ASSERT_NE(state, nullptr);
-  EXPECT_TRUE(std::holds_alternative<common::sqlite::Database>(**state->store.lock()));
+  EXPECT_TRUE(std::holds_alternative<ClockDatabase>(**state->store.lock()));
   EXPECT_TRUE(std::filesystem::exists(folder / "clock.sqlite"));
 
   ASSERT_TRUE(fake.tray.built.has_value());

@@ -314,6 +314,37 @@ TEST(ValidateClockState, RefusesAnOversizedValueBeforeReadingIt) {
   EXPECT_FALSE(validate_clock_state(document, kNow));
 }
 
+// The only rules that read the clock refuse instants after it: a document is valid from its
+// latest start or end on, and at every later reading.
+TEST(CheckClockState, ValidFromTheLatestInstant) {
+  const std::uint64_t t = 1'700'000'000'000;
+  struct TimeCase {
+    const char* name;
+    Json sessions;
+    std::uint64_t valid_from;
+  };
+  const TimeCase cases[] = {
+      {"no sessions", Json::array(), 0},
+      {"one ended", {session(uuid_for(1), t, t + 10)}, t + 10},
+      {"ended, then recording", {session(uuid_for(1), t, t + 10), session(uuid_for(2), t + 20, 0)}, t + 20},
+      {"latest written first", {session(uuid_for(2), t + 30, t + 40), session(uuid_for(1), t, t + 10)}, t + 40},
+  };
+  for (const auto& c : cases) {
+    const Json document = clock_document(c.sessions);
+    const auto checked = check_clock_state(document);
+    ASSERT_TRUE(checked) << c.name;
+    EXPECT_EQ(checked->valid_from, c.valid_from) << c.name;
+    EXPECT_EQ(checked->text, clock_state_text(document)) << c.name;
+    if (c.valid_from > 0) {
+      EXPECT_FALSE(validate_clock_state(document, c.valid_from - 1)) << c.name;
+    }
+    EXPECT_TRUE(validate_clock_state(document, c.valid_from)) << c.name;
+    EXPECT_TRUE(validate_clock_state(document, kInstantLimitMs)) << c.name;
+  }
+  // A rule broken at every reading leaves nothing to check against the clock.
+  EXPECT_FALSE(check_clock_state(clock_document({session(uuid_for(1), t + 10, t)})));
+}
+
 TEST(ClockStateText, IsCompactWithKeysInAscendingOrder) {
   const Json document = parse(R"({ "b": [1, 2.5, "x"], "a": {"d": null, "c": true} })");
   EXPECT_EQ(clock_state_text(document), R"({"a":{"c":true,"d":null},"b":[1,2.5,"x"]})");

@@ -10,14 +10,15 @@
 namespace nimbrel::desktop::gtk {
 namespace {
 
-// The string's UTF-8 bytes, all of them: jsc_value_to_string stops at the first NUL.
-// GLib's copy is zeroed before it is freed, since an argument text may hold a passphrase.
-std::string string_bytes(JSCValue* value) {
+// The string's UTF-8 bytes, all of them: jsc_value_to_string stops at the first NUL. They are
+// copied into wiped memory and GLib's copy is zeroed before it is freed, since an argument text
+// may hold a passphrase.
+common::SecureString string_bytes(JSCValue* value) {
   GBytes* bytes = jsc_value_to_string_as_bytes(value);
   if (bytes == nullptr) return {};
   gsize size = 0;
   auto* data = static_cast<char*>(g_bytes_unref_to_data(bytes, &size));
-  std::string text = data != nullptr ? std::string(data, size) : std::string();
+  common::SecureString text = data != nullptr ? common::SecureString(data, size) : common::SecureString();
   if (data != nullptr) sodium_memzero(data, size);
   g_free(data);
   return text;
@@ -33,7 +34,8 @@ common::Result<std::string> call_command(JSCValue* message) {
   if (cmd == nullptr || !jsc_value_is_string(cmd)) {
     return common::fail("invalid command message: `cmd` must be a string");
   }
-  std::string name = string_bytes(cmd);
+  const common::SecureString bytes = string_bytes(cmd);
+  std::string name(bytes.begin(), bytes.end());
   if (name.find('\0') != std::string::npos) return common::fail("invalid command message: `cmd` holds NUL");
   return name;
 }
@@ -44,10 +46,7 @@ common::Result<Arguments> call_arguments(JSCValue* message, const std::string& c
   if (!jsc_value_is_string(args)) {
     return common::fail("invalid args for command `" + command + "`: expected the JSON text of an object");
   }
-  std::string text = string_bytes(args);
-  auto arguments = read_arguments(text, command);
-  sodium_memzero(text.data(), text.size());  // the page's text may hold a passphrase
-  return arguments;
+  return read_arguments(string_bytes(args), command);
 }
 
 }  // namespace nimbrel::desktop::gtk

@@ -1,6 +1,7 @@
 #include "desktop/headless/headless_framework.hpp"
 
-#include <iostream>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -22,9 +23,10 @@ using common::Json;
 class LineWriter {
  public:
   void write(const Json& line) { write_text(line.dump()); }
-  void write_text(const std::string& line) {
+  void write_text(std::string_view line) {
     std::lock_guard lock(mutex_);
-    std::fputs((line + "\n").c_str(), stdout);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
     std::fflush(stdout);
   }
 
@@ -153,7 +155,15 @@ class PresetDialogs final : public FileDialogs {
 class LineResponder final : public Responder {
  public:
   LineResponder(LineWriter& out, Json label) : out_(out), label_(std::move(label)) {}
+  // An answer on one line goes into the line as it is (the keys stay in ascending order); any
+  // other is written again, and one that is not JSON goes as a string, so that a test sees it.
   void resolve(JsonText value) override {
+    if (value.text.find('\n') == common::SecureString::npos && common::check_json(value.text)) {
+      common::SecureString line = "{\"label\":";
+      line.append(label_.dump()).append(",\"ok\":true,\"value\":").append(value.text).append("}");
+      out_.write_text(line);
+      return;
+    }
     auto parsed = common::read_json(value.text);
     out_.write({{"label", label_}, {"ok", true}, {"value", parsed ? *parsed : Json(std::string(value.text.begin(), value.text.end()))}});
   }
@@ -209,12 +219,20 @@ void HeadlessFramework::handle_line(const std::string& line) {
   const auto refuse_line = [&out](const Json& label, const char* reason) {
     out.write({{"label", label}, {"ok", false}, {"error", std::string("harness: ") + reason}});
   };
-  auto parsed = common::read_json(line);
-  if (!parsed || !parsed->is_object() || !parsed->contains("cmd") || !(*parsed)["cmd"].is_string()) {
+  // Checked whole, then read member by member: only the small members are parsed, never the
+  // arguments, which reach the decoders as the line wrote them.
+  const auto kind = common::check_json(line);
+  Json request = Json::object();
+  if (kind && *kind == Json::value_t::object) {
+    for (const auto& member : raw_members(line)) {
+      if (member.key == "args") continue;
+      request[member.key] = common::read_json(member.value).value();  // the last of a repeated key, as read_json keeps it
+    }
+  }
+  if (!request.contains("cmd") || !request["cmd"].is_string()) {
     refuse_line(nullptr, "each line is {\"cmd\": …, \"args\": {…}}");
     return;
   }
-  const Json& request = *parsed;
   const Json label = request.value("label", Json());
   const auto text_or = [&request](const char* key, const char* fallback) -> std::optional<std::string> {
     const auto found = request.find(key);
@@ -267,12 +285,21 @@ int HeadlessFramework::finish(int status) {
 
 int HeadlessFramework::run_event_loop() {
   if (registered().page_load) registered().page_load(*ports_->app, "main", PageLoadEvent::started);
-  std::string line;
-  while (std::getline(std::cin, line)) {
+  // Read by the C library a buffer at a time: a document's line can be a megabyte.
+  char* buffer = nullptr;
+  std::size_t capacity = 0;
+  ssize_t length = 0;
+  while ((length = ::getline(&buffer, &capacity, stdin)) >= 0) {
+    std::string line(buffer, static_cast<std::size_t>(length));
+    if (line.ends_with('\n')) line.pop_back();
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     handle_line(line);
-    if (auto status = ports_->lifecycle.exit_status()) return finish(*status);
+    if (auto status = ports_->lifecycle.exit_status()) {
+      std::free(buffer);
+      return finish(*status);
+    }
   }
+  std::free(buffer);
   return finish(0);
 }
 
