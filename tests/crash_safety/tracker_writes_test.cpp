@@ -21,11 +21,6 @@ using common::Json;
 
 constexpr const char* kSecret = "correct horse battery staple";
 
-std::string round_trace(int round, unsigned delay_us) {
-  return "replay with NIMBREL_CRASH_SEED=" + std::to_string(crash_seed()) + "; round " + std::to_string(round) +
-         ", killed " + std::to_string(delay_us) + " us after start";
-}
-
 ShellReply tracker(ShellApp& shell, const Json& request) {
   return shell_call(shell, "logging_request", {{"request", json_text(request.dump())}});
 }
@@ -76,34 +71,26 @@ void enroll(const std::filesystem::path& folder) {
 }
 
 TEST(CrashSafety, VaultSaveKeepsThePreviousOrTheNewRecords) {
-  constexpr int kRounds = 16;
   TempDir folder;
   enroll(folder.path());
   std::int64_t before = 0;
-  KillTally tally;
-  const auto delays = kill_delays(crash_seed() + 3, kRounds, 50, 200'000);
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE(round_trace(round, delays[round]));
-    const auto outcome = kill_after(
-        [&](ChildReport& report) {
-          auto shell = start_shell(folder.path());
-          if (!shell) ChildReport::failed("the shell did not build");
-          auto unlocked = unlock(*shell);
-          if (!unlocked.failure.empty()) ChildReport::failed(unlocked.failure);
-          report.ready();
-          for (std::int64_t generation = unlocked.generation + 1;; ++generation) {
-            auto saved = tracker(*shell, {{"op", "save"},
-                                          {"expected", unlocked.revision},
-                                          {"lease", unlocked.lease},
-                                          {"records", records_at(generation)}});
-            if (!saved.ok()) ChildReport::failed("save: " + saved.text);
-            unlocked.revision = saved.value->at("revision").get<std::string>();
-            report.acknowledged(generation);
-          }
-        },
-        delays[round]);
-    ASSERT_EQ(outcome.failure, "");
-
+  const auto writer = [&](ChildReport& report) {
+    auto shell = start_shell(folder.path());
+    if (!shell) ChildReport::failed("the shell did not build");
+    auto unlocked = unlock(*shell);
+    if (!unlocked.failure.empty()) ChildReport::failed(unlocked.failure);
+    report.ready();
+    for (std::int64_t generation = unlocked.generation + 1;; ++generation) {
+      auto saved = tracker(*shell, {{"op", "save"},
+                                    {"expected", unlocked.revision},
+                                    {"lease", unlocked.lease},
+                                    {"records", records_at(generation)}});
+      if (!saved.ok()) ChildReport::failed("save: " + saved.text);
+      unlocked.revision = saved.value->at("revision").get<std::string>();
+      report.acknowledged(generation);
+    }
+  };
+  const auto check = [&](const KillOutcome& outcome, bool& landed) {
     auto next = start_shell(folder.path());
     ASSERT_TRUE(next);
     const auto unlocked = unlock(*next);
@@ -111,74 +98,69 @@ TEST(CrashSafety, VaultSaveKeepsThePreviousOrTheNewRecords) {
     const std::int64_t base = outcome.acknowledged >= 0 ? outcome.acknowledged : before;
     ASSERT_TRUE(unlocked.generation == base || unlocked.generation == base + 1)
         << "found generation " << unlocked.generation << "; the last acknowledged was " << base;
-    tally.add(outcome, unlocked.generation > base);
+    landed = unlocked.generation > base;
     before = unlocked.generation;
-  }
-  std::printf("%s\n", tally.summary().c_str());
+  };
+  run_kill_rounds({.rounds = 16, .seed_offset = 3}, writer, check);
 }
 
 TEST(CrashSafety, ExportSaveKeepsThePreviousOrTheNewBackup) {
-  constexpr int kRounds = 12;
   TempDir folder;
   enroll(folder.path());
   const auto target = folder.path() / "logs.nblog";
   const auto expected_file = folder.path() / "expected.nblog";
-  std::int64_t generation = 0;
-  KillTally tally;
-  const auto delays = kill_delays(crash_seed() + 4, kRounds, 50, 100'000);
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE(round_trace(round, delays[round]));
-    const bool existed = std::filesystem::exists(target);
-    const std::string previous = existed ? file_bytes(target) : std::string();
-    std::filesystem::remove(expected_file);
-    ++generation;
-    const auto outcome = kill_after(
-        [&](ChildReport& report) {
-          auto shell = start_shell(folder.path());
-          if (!shell) ChildReport::failed("the shell did not build");
-          auto unlocked = unlock(*shell);
-          if (!unlocked.failure.empty()) ChildReport::failed(unlocked.failure);
-          // Each round exports different records, so the new file differs from the old one.
-          auto saved = tracker(*shell, {{"op", "save"},
-                                        {"expected", unlocked.revision},
-                                        {"lease", unlocked.lease},
-                                        {"records", records_at(generation)}});
-          if (!saved.ok()) ChildReport::failed("save: " + saved.text);
-          auto exported = tracker(*shell, {{"op", "export"},
-                                           {"expected", saved.value->at("revision")},
-                                           {"lease", unlocked.lease},
-                                           {"secret", kSecret}});
-          if (!exported.ok()) ChildReport::failed("export: " + exported.text);
-          const std::string backup = exported.value->at("backup").get<std::string>();
-          auto bytes = record_backup::decode_log_export(backup);
-          if (!bytes) ChildReport::failed("the export does not decode");
-          put_file(expected_file, std::string(bytes->begin(), bytes->end()));
-          shell->dialogs.save_answer = target;
-          report.ready();
-          auto written = shell_call(*shell, "logging_save_backup", {{"contents", json_text(backup)}});
-          if (!written.ok() || written.text != "true") ChildReport::failed("logging_save_backup: " + written.text);
-          report.acknowledged(generation);
-        },
-        delays[round]);
-    ASSERT_EQ(outcome.failure, "");
-
+  // The round's generation, and the backup it may replace.
+  std::int64_t generation = 1;
+  bool existed = false;
+  std::string previous;
+  const auto writer = [&](ChildReport& report) {
+    auto shell = start_shell(folder.path());
+    if (!shell) ChildReport::failed("the shell did not build");
+    auto unlocked = unlock(*shell);
+    if (!unlocked.failure.empty()) ChildReport::failed(unlocked.failure);
+    // Each round exports different records, so the new file differs from the old one.
+    auto saved = tracker(*shell, {{"op", "save"},
+                                  {"expected", unlocked.revision},
+                                  {"lease", unlocked.lease},
+                                  {"records", records_at(generation)}});
+    if (!saved.ok()) ChildReport::failed("save: " + saved.text);
+    auto exported = tracker(*shell, {{"op", "export"},
+                                     {"expected", saved.value->at("revision")},
+                                     {"lease", unlocked.lease},
+                                     {"secret", kSecret}});
+    if (!exported.ok()) ChildReport::failed("export: " + exported.text);
+    const std::string backup = exported.value->at("backup").get<std::string>();
+    auto bytes = record_backup::decode_log_export(backup);
+    if (!bytes) ChildReport::failed("the export does not decode");
+    put_file(expected_file, std::string(bytes->begin(), bytes->end()));
+    shell->dialogs.save_answer = target;
+    report.ready();
+    auto written = shell_call(*shell, "logging_save_backup", {{"contents", json_text(backup)}});
+    if (!written.ok() || written.text != "true") ChildReport::failed("logging_save_backup: " + written.text);
+    report.acknowledged(generation);
+  };
+  const auto check = [&](const KillOutcome& outcome, bool& landed) {
     const std::string expected = file_bytes(expected_file);
+    std::filesystem::remove(expected_file);
+    const std::int64_t written = generation++;
     ASSERT_FALSE(expected.empty());
     if (!std::filesystem::exists(target)) {
       ASSERT_FALSE(existed) << "the previous backup is gone";
-      ASSERT_LT(outcome.acknowledged, generation) << "an acknowledged backup is missing";
-      tally.add(outcome, false);
-      continue;
+      ASSERT_LT(outcome.acknowledged, written) << "an acknowledged backup is missing";
+      return;
     }
     const std::string found = file_bytes(target);
     ASSERT_TRUE(found == expected || (existed && found == previous))
         << "found " << found.size() << " bytes that are neither the previous backup nor the new one";
-    if (outcome.acknowledged == generation) {
+    if (outcome.acknowledged == written) {
       ASSERT_EQ(found, expected);
     }
-    tally.add(outcome, found == expected && outcome.acknowledged != generation);
-  }
-  std::printf("%s\n", tally.summary().c_str());
+    landed = found == expected && outcome.acknowledged != written;
+    existed = true;
+    previous = found;
+  };
+  run_kill_rounds({.rounds = 12, .max_us = 100'000, .seed_offset = 4}, writer, check);
+  if (HasFailure()) return;
 
   // What is left opens with the passphrase and holds whole records.
   const std::string found = file_bytes(target);
