@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+#include "crash_safety/sqlite_steps.hpp"
+
 namespace nimbrel::testing {
 namespace {
 
@@ -26,7 +28,9 @@ void sleep_us(unsigned delay_us) {
   }
 }
 
-KillOutcome kill_after(const KillWriter& writer, unsigned delay_us) {
+// Forks and runs `writer` in the child; once it is ready, kills it after `moment` microseconds,
+// or, with `at_sqlite_steps`, lets it kill itself before its SQLite file step `moment`.
+KillOutcome kill_after(const KillWriter& writer, unsigned moment, bool at_sqlite_steps) {
   KillOutcome outcome;
   // Shared with the child, so the last acknowledged generation survives its death.
   void* shared = ::mmap(nullptr, sizeof(std::int64_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
@@ -46,6 +50,7 @@ KillOutcome kill_after(const KillWriter& writer, unsigned delay_us) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(ready[0]);
+    if (at_sqlite_steps) kill_before_sqlite_step(static_cast<int>(moment));
     ChildReport report(ready[1], acknowledged);
     try {
       writer(report);
@@ -68,8 +73,8 @@ KillOutcome kill_after(const KillWriter& writer, unsigned delay_us) {
   while ((got = ::read(ready[0], &byte, 1)) < 0 && errno == EINTR) {
   }
   ::close(ready[0]);
-  if (got == 1) {
-    sleep_us(delay_us);
+  if (got == 1 && !at_sqlite_steps) {
+    sleep_us(moment);
     ::kill(pid, SIGKILL);
   }
   int status = 0;
@@ -133,6 +138,7 @@ std::uint32_t crash_seed() {
 }  // namespace
 
 void ChildReport::ready() {
+  start_counting_sqlite_steps();
   const char byte = 'r';
   if (::write(ready_fd_, &byte, 1) != 1) failed("cannot tell the parent it is ready");
 }
@@ -147,15 +153,23 @@ void run_kill_rounds(const KillPlan& plan, const KillWriter& writer, const KillC
   KillTally tally;
   const auto delays = kill_delays(crash_seed() + plan.seed_offset, plan);
   for (int round = 0; round < plan.rounds; ++round) {
-    SCOPED_TRACE("replay with NIMBREL_CRASH_SEED=" + std::to_string(crash_seed()) + "; round " +
-                 std::to_string(round) + ", killed " + std::to_string(delays[round]) + " us after start");
-    const KillOutcome outcome = kill_after(writer, delays[round]);
+    const unsigned moment = plan.at_sqlite_steps ? static_cast<unsigned>(round + 1) : delays[round];
+    SCOPED_TRACE(plan.at_sqlite_steps
+                     ? "killed before SQLite file step " + std::to_string(moment)
+                     : "replay with NIMBREL_CRASH_SEED=" + std::to_string(crash_seed()) + "; round " +
+                           std::to_string(round) + ", killed " + std::to_string(moment) + " us after start");
+    const KillOutcome outcome = kill_after(writer, moment, plan.at_sqlite_steps);
     ASSERT_EQ(outcome.failure, "");
     bool landed = false;
     check(outcome, landed);
     if (::testing::Test::HasFailure()) return;
     tally.add(outcome, landed);
+    if (plan.at_sqlite_steps && !outcome.killed) {
+      std::printf("%s\n", tally.summary().c_str());
+      return;
+    }
   }
+  if (plan.at_sqlite_steps) ADD_FAILURE() << "the writer takes more than " << plan.rounds << " SQLite file steps";
   std::printf("%s\n", tally.summary().c_str());
 }
 

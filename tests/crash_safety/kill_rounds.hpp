@@ -13,7 +13,7 @@ class ChildReport {
  public:
   explicit ChildReport(int ready_fd, volatile std::int64_t* acknowledged)
       : ready_fd_(ready_fd), acknowledged_(acknowledged) {}
-  // Set-up is over: the parent starts counting the delay now.
+  // Set-up is over: the parent starts counting the delay now, or the child its SQLite steps.
   void ready();
   // The write of `generation` has returned successfully.
   void acknowledged(std::int64_t generation) { *acknowledged_ = generation; }
@@ -36,10 +36,15 @@ struct KillOutcome {
 // crash seed plus `seed_offset` (each test its own). Short delays hit the first moments of a
 // write on a fast disk, long ones reach several writes on a slow one. The crash seed is
 // NIMBREL_CRASH_SEED when set (to replay a failure), else fixed.
+//
+// With `at_sqlite_steps`, round k kills the child instead just before the k-th change SQLite
+// makes to a file after ready(), and the rounds go on until a child finishes first: every step
+// of the writer's database writes is hit once. `rounds` is then the most steps it may take.
 struct KillPlan {
   int rounds = 0;
   unsigned min_us = 50, max_us = 200'000;
   std::uint32_t seed_offset = 0;
+  bool at_sqlite_steps = false;
 };
 
 // What the writer does in the child, which never returns into the caller's code.

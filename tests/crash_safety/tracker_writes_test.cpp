@@ -3,72 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "crash_safety/kill_rounds.hpp"
 #include "crash_safety/shell_process.hpp"
+#include "crash_safety/tracker_process.hpp"
 #include "fakes/files.hpp"
 #include "fakes/temp_dir.hpp"
-#include "logging/record_documents.hpp"
 #include "record_backup/export_container.hpp"
 
 namespace nimbrel::testing {
 namespace {
 
 using common::Json;
-
-constexpr const char* kSecret = "correct horse battery staple";
-
-ShellReply tracker(ShellApp& shell, const Json& request) {
-  return shell_call(shell, "logging_request", {{"request", json_text(request.dump())}});
-}
-
-// Records whose one weight entry (recent, so retention keeps it) carries the generation in its id (no entry: generation 0).
-Json records_at(std::int64_t generation) {
-  Json records = Json::parse(
-      R"({"schemaVersion":3,"dailySessions":[],"fastingSessions":[],"entries":[],"dailyLogs":[]})");
-  if (generation > 0) {
-    records["entries"].push_back(Json::parse(weight_entry(record_id(static_cast<unsigned>(generation)), kShellNow - kDayMs).dump()));
-  }
-  return records;
-}
-
-template <class Document>
-std::int64_t generation_of_records(const Document& records) {
-  if (records.at("entries").empty()) return 0;
-  return std::stoll(records.at("entries").at(0).at("id").template get<std::string>().substr(24));
-}
-
-struct Unlocked {
-  std::string revision, lease;
-  std::int64_t generation = -1;
-  std::string failure;
-};
-
-// Unlocks the tracker of a fresh start, as the page does: status, then the passphrase.
-Unlocked unlock(ShellApp& shell) {
-  const auto status = tracker(shell, {{"op", "status"}});
-  if (!status.ok()) return {.failure = "status: " + status.text};
-  if (status.value->at("state") != "locked") return {.failure = "status: " + status.text};
-  const auto opened = tracker(shell, {{"op", "unlock"}, {"expected", status.value->at("revision")}, {"secret", kSecret}});
-  if (!opened.ok()) return {.failure = "unlock: " + opened.text};
-  return {opened.value->at("revision").get<std::string>(), opened.value->at("lease").get<std::string>(),
-          generation_of_records(opened.value->at("records")), ""};
-}
-
-// A tracker enrolled with the passphrase, its records at generation 0; then locked by the end of
-// the start.
-void enroll(const std::filesystem::path& folder) {
-  auto shell = start_shell(folder);
-  ASSERT_TRUE(shell);
-  const auto status = tracker(*shell, {{"op", "status"}});
-  ASSERT_TRUE(status.ok()) << status.text;
-  const auto enrolled = tracker(
-      *shell, {{"op", "enroll"}, {"expected", status.value->at("revision")}, {"secret", kSecret}, {"consent", true}});
-  ASSERT_TRUE(enrolled.ok()) << enrolled.text;
-}
 
 TEST(CrashSafety, VaultSaveKeepsThePreviousOrTheNewRecords) {
   TempDir folder;
@@ -81,12 +29,8 @@ TEST(CrashSafety, VaultSaveKeepsThePreviousOrTheNewRecords) {
     if (!unlocked.failure.empty()) ChildReport::failed(unlocked.failure);
     report.ready();
     for (std::int64_t generation = unlocked.generation + 1;; ++generation) {
-      auto saved = tracker(*shell, {{"op", "save"},
-                                    {"expected", unlocked.revision},
-                                    {"lease", unlocked.lease},
-                                    {"records", records_at(generation)}});
-      if (!saved.ok()) ChildReport::failed("save: " + saved.text);
-      unlocked.revision = saved.value->at("revision").get<std::string>();
+      unlocked = save(*shell, unlocked, generation);
+      if (!unlocked.failure.empty()) ChildReport::failed(unlocked.failure);
       report.acknowledged(generation);
     }
   };
@@ -119,13 +63,10 @@ TEST(CrashSafety, ExportSaveKeepsThePreviousOrTheNewBackup) {
     auto unlocked = unlock(*shell);
     if (!unlocked.failure.empty()) ChildReport::failed(unlocked.failure);
     // Each round exports different records, so the new file differs from the old one.
-    auto saved = tracker(*shell, {{"op", "save"},
-                                  {"expected", unlocked.revision},
-                                  {"lease", unlocked.lease},
-                                  {"records", records_at(generation)}});
-    if (!saved.ok()) ChildReport::failed("save: " + saved.text);
+    auto saved = save(*shell, unlocked, generation);
+    if (!saved.failure.empty()) ChildReport::failed(saved.failure);
     auto exported = tracker(*shell, {{"op", "export"},
-                                     {"expected", saved.value->at("revision")},
+                                     {"expected", saved.revision},
                                      {"lease", unlocked.lease},
                                      {"secret", kSecret}});
     if (!exported.ok()) ChildReport::failed("export: " + exported.text);
