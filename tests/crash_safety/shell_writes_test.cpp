@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/sqlite.hpp"
 #include "crash_safety/kill_rounds.hpp"
 #include "crash_safety/shell_process.hpp"
+#include "crash_safety/writer_temporaries.hpp"
 #include "fakes/files.hpp"
 #include "fakes/temp_dir.hpp"
 #include "lib/options_json.hpp"
@@ -144,6 +147,7 @@ TEST(CrashSafety, SettingsBackupSaveKeepsThePreviousOrTheNewFile) {
   const auto target = folder.path() / "nimbrel-backup.json";
   put_file(target, backup_at(0));
   std::int64_t before = 0;
+  int rounds_leaving_temporaries = 0;
   const auto writer = [&](ChildReport& report) {
     auto shell = start_shell(folder.path());
     if (!shell) ChildReport::failed("the shell did not build");
@@ -162,8 +166,17 @@ TEST(CrashSafety, SettingsBackupSaveKeepsThePreviousOrTheNewFile) {
         << "found " << bytes.size() << " bytes that are neither generation " << base << " nor the next";
     before = bytes == backup_at(base) ? base : base + 1;
     landed = before > base;
+    // The next save into the folder removes what a killed save left there.
+    if (!writer_temporaries(folder.path()).empty()) ++rounds_leaving_temporaries;
+    auto next = start_shell(folder.path());
+    ASSERT_TRUE(next);
+    next->dialogs.save_answer = target;
+    const auto saved = shell_call(*next, "save_backup", {{"contents", json_text(bytes)}});
+    ASSERT_EQ(saved.text, "true");
+    EXPECT_EQ(writer_temporaries(folder.path()), std::vector<std::string>{});
   };
   run_kill_rounds({.rounds = kRounds, .seed_offset = 2}, writer, check);
+  std::printf("%d kills left a temporary file, each removed by the next save\n", rounds_leaving_temporaries);
 }
 
 }  // namespace

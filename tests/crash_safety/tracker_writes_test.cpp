@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "crash_safety/kill_rounds.hpp"
 #include "crash_safety/shell_process.hpp"
 #include "crash_safety/tracker_process.hpp"
+#include "crash_safety/writer_temporaries.hpp"
 #include "fakes/files.hpp"
 #include "fakes/temp_dir.hpp"
 #include "record_backup/export_container.hpp"
@@ -48,35 +51,52 @@ TEST(CrashSafety, VaultSaveKeepsThePreviousOrTheNewRecords) {
   run_kill_rounds({.rounds = 16, .seed_offset = 3}, writer, check);
 }
 
+// An export of the records of `generation`, made in an unlocked start, ready to be saved.
+struct PreparedExport {
+  std::string backup;  // as the page hands it to `logging_save_backup`
+  std::string bytes;   // as the file holds it
+  std::string failure;
+};
+
+PreparedExport export_records_at(ShellApp& shell, std::int64_t generation) {
+  const auto unlocked = unlock(shell);
+  if (!unlocked.failure.empty()) return {.failure = unlocked.failure};
+  const auto saved = save(shell, unlocked, generation);
+  if (!saved.failure.empty()) return {.failure = saved.failure};
+  const auto exported = tracker(
+      shell, {{"op", "export"}, {"expected", saved.revision}, {"lease", unlocked.lease}, {"secret", kSecret}});
+  if (!exported.ok()) return {.failure = "export: " + exported.text};
+  PreparedExport prepared{.backup = exported.value->at("backup").get<std::string>()};
+  const auto bytes = record_backup::decode_log_export(prepared.backup);
+  if (!bytes) return {.failure = "the export does not decode"};
+  prepared.bytes.assign(bytes->begin(), bytes->end());
+  return prepared;
+}
+
+ShellReply save_export(ShellApp& shell, const std::filesystem::path& target, const PreparedExport& prepared) {
+  shell.dialogs.save_answer = target;
+  return shell_call(shell, "logging_save_backup", {{"contents", json_text(prepared.backup)}});
+}
+
 TEST(CrashSafety, ExportSaveKeepsThePreviousOrTheNewBackup) {
   TempDir folder;
   enroll(folder.path());
   const auto target = folder.path() / "logs.nblog";
   const auto expected_file = folder.path() / "expected.nblog";
-  // The round's generation, and the backup it may replace.
+  // The round's generation (each round exports different records, so the new file differs from
+  // the old one), and the backup it may replace.
   std::int64_t generation = 1;
   bool existed = false;
   std::string previous;
+  int rounds_leaving_temporaries = 0;
   const auto writer = [&](ChildReport& report) {
     auto shell = start_shell(folder.path());
     if (!shell) ChildReport::failed("the shell did not build");
-    auto unlocked = unlock(*shell);
-    if (!unlocked.failure.empty()) ChildReport::failed(unlocked.failure);
-    // Each round exports different records, so the new file differs from the old one.
-    auto saved = save(*shell, unlocked, generation);
-    if (!saved.failure.empty()) ChildReport::failed(saved.failure);
-    auto exported = tracker(*shell, {{"op", "export"},
-                                     {"expected", saved.revision},
-                                     {"lease", unlocked.lease},
-                                     {"secret", kSecret}});
-    if (!exported.ok()) ChildReport::failed("export: " + exported.text);
-    const std::string backup = exported.value->at("backup").get<std::string>();
-    auto bytes = record_backup::decode_log_export(backup);
-    if (!bytes) ChildReport::failed("the export does not decode");
-    put_file(expected_file, std::string(bytes->begin(), bytes->end()));
-    shell->dialogs.save_answer = target;
+    const auto prepared = export_records_at(*shell, generation);
+    if (!prepared.failure.empty()) ChildReport::failed(prepared.failure);
+    put_file(expected_file, prepared.bytes);
     report.ready();
-    auto written = shell_call(*shell, "logging_save_backup", {{"contents", json_text(backup)}});
+    const auto written = save_export(*shell, target, prepared);
     if (!written.ok() || written.text != "true") ChildReport::failed("logging_save_backup: " + written.text);
     report.acknowledged(generation);
   };
@@ -84,6 +104,7 @@ TEST(CrashSafety, ExportSaveKeepsThePreviousOrTheNewBackup) {
     const std::string expected = file_bytes(expected_file);
     std::filesystem::remove(expected_file);
     const std::int64_t written = generation++;
+    if (!writer_temporaries(folder.path()).empty()) ++rounds_leaving_temporaries;
     ASSERT_FALSE(expected.empty());
     if (!std::filesystem::exists(target)) {
       ASSERT_FALSE(existed) << "the previous backup is gone";
@@ -103,12 +124,22 @@ TEST(CrashSafety, ExportSaveKeepsThePreviousOrTheNewBackup) {
   run_kill_rounds({.rounds = 12, .max_us = 100'000, .seed_offset = 4}, writer, check);
   if (HasFailure()) return;
 
+  // The next save of an export removes what the killed ones left in the folder.
+  auto next = start_shell(folder.path());
+  ASSERT_TRUE(next);
+  const auto prepared = export_records_at(*next, generation);
+  ASSERT_EQ(prepared.failure, "");
+  ASSERT_EQ(save_export(*next, target, prepared).text, "true");
+  EXPECT_EQ(writer_temporaries(folder.path()), std::vector<std::string>{});
+  std::printf("%d kills left a temporary file, removed by the next save\n", rounds_leaving_temporaries);
+
   // What is left opens with the passphrase and holds whole records.
   const std::string found = file_bytes(target);
+  ASSERT_EQ(found, prepared.bytes);
   auto opened = record_backup::open_log_export(
       std::span(reinterpret_cast<const unsigned char*>(found.data()), found.size()), kSecret, kShellNow);
   ASSERT_TRUE(opened) << static_cast<int>(opened.error());
-  EXPECT_GE(generation_of_records(*opened), 1);
+  EXPECT_EQ(generation_of_records(*opened), generation);
 }
 
 }  // namespace
