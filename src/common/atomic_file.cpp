@@ -80,7 +80,6 @@ Result<std::filesystem::path> resolve_links(std::filesystem::path target) {
   }
 }
 
-
 // The names this writer gives its temporary files: the prefix and a version-4 UUID as
 // random_uuid_v4 writes it (lower-case 8-4-4-4-12). Nothing else is taken for one.
 bool is_temporary_name(std::string_view name) {

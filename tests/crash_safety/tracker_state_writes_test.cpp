@@ -15,8 +15,6 @@
 namespace nimbrel::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(CrashSafety, EnrolmentLeavesTheTrackerOffOrEnrolled) {
   TempDir folder;
   // Each round enrols in a folder of its own, from the first start on, so the kills also reach
