@@ -19,6 +19,12 @@ namespace nimbrel::common {
 // temporary file and leaves an existing target untouched; a failure to flush the folder after
 // the rename is still reported, though the target then already holds the new bytes. The error
 // is a short reason.
+//
+// A writer killed midway leaves its temporary file. Each write holds a lock on the folder (flock,
+// shared) while its temporary file exists; a write that finds no other writer in the folder (any
+// thread or process) first removes the regular files of this user named exactly as temporary
+// files are, since their writers are gone. Nothing else in the folder is touched, and where the
+// file system has no such locks nothing is removed.
 Status write_file_atomically(const std::filesystem::path& target, std::string_view bytes, mode_t new_mode = 0600);
 
 }  // namespace nimbrel::common

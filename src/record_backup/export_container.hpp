@@ -42,4 +42,10 @@ common::Result<void, common::Code> check_export_container(std::span<const unsign
 common::Result<common::SecretJson, common::Code> open_log_export(std::span<const unsigned char> container,
                                                                 std::string_view passphrase, std::uint64_t now_ms);
 
+// What `open_log_export` does once it has derived the key from the container's salt: decrypts and
+// reads the document. Apart, so that the reading can be exercised without a key derivation each time.
+common::Result<common::SecretJson, common::Code> open_log_export_with_key(std::span<const unsigned char> container,
+                                                                         const common::SecureBytes& key,
+                                                                         std::uint64_t now_ms);
+
 }  // namespace nimbrel::record_backup

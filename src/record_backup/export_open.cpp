@@ -1,5 +1,3 @@
-#include <array>
-
 #include "common/crypto/aead.hpp"
 #include "common/crypto/key.hpp"
 #include "logging/retention.hpp"
@@ -16,12 +14,16 @@ common::Result<common::SecretJson, Code> open_log_export(std::span<const unsigne
                                                         std::string_view passphrase, std::uint64_t now_ms) {
   // Callers hand in what `decode_log_export` answered; anything shorter cannot even be sliced.
   if (container.size() < kMinContainerBytes) return fail(Code::invalid_data);
-  const auto salt = container.subspan<kHeaderBytes, crypto::kSaltBytes>();
-  const auto nonce = container.subspan<kHeaderBytes + crypto::kSaltBytes, crypto::kNonceBytes>();
-
-  auto key = crypto::derive_vault_key(passphrase, salt);
+  auto key = crypto::derive_vault_key(passphrase, container.subspan<kHeaderBytes, crypto::kSaltBytes>());
   if (!key.ok()) return fail(key.error());
-  auto plaintext = crypto::aead_open(container.subspan(kAadBytes), *key, nonce, container.first(kAadBytes));
+  return open_log_export_with_key(container, *key, now_ms);
+}
+
+common::Result<common::SecretJson, Code> open_log_export_with_key(std::span<const unsigned char> container,
+                                                                 const common::SecureBytes& key, std::uint64_t now_ms) {
+  if (container.size() < kMinContainerBytes) return fail(Code::invalid_data);
+  const auto nonce = container.subspan<kHeaderBytes + crypto::kSaltBytes, crypto::kNonceBytes>();
+  auto plaintext = crypto::aead_open(container.subspan(kAadBytes), key, nonce, container.first(kAadBytes));
   if (!plaintext.ok()) return fail(plaintext.error());
 
   auto value = read_records_text(*plaintext);

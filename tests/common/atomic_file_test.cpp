@@ -1,12 +1,15 @@
 #include "common/atomic_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fakes/files.hpp"
@@ -143,6 +146,91 @@ TEST_F(AtomicFile, RefusesTargetsWithoutAFolder) {
   EXPECT_FALSE(write_file_atomically("backup.json", "bytes").ok());
   EXPECT_FALSE(write_file_atomically(folder_ / "", "bytes").ok());
   EXPECT_TRUE(names().empty());
+}
+
+// Temporary names as the writer makes them, as a killed writer leaves them.
+constexpr const char* kLeftover = ".nimbrel-0f3c2b1a-9d8e-4c7b-a6f5-e4d3c2b1a098";
+constexpr const char* kOtherLeftover = ".nimbrel-7a6b5c4d-3e2f-4a1b-8c9d-0e1f2a3b4c5d";
+
+TEST_F(AtomicFile, TheNextWriteRemovesLeftTemporariesAndNothingElse) {
+  // Removed: regular files named exactly as temporaries, whatever their content or mode.
+  testing::put_file(folder_ / kLeftover, "half a backu");
+  testing::put_file(folder_ / kOtherLeftover, "");
+  ASSERT_EQ(::chmod((folder_ / kOtherLeftover).c_str(), 0400), 0);
+  // Kept: names that only look like one, and entries that are not regular files.
+  const std::vector<std::string> kept_files = {
+      ".nimbrel-0F3C2B1A-9D8E-4C7B-A6F5-E4D3C2B1A098",  // not as the writer writes it
+      ".nimbrel-0f3c2b1a-9d8e-1c7b-a6f5-e4d3c2b1a098",  // not version 4
+      ".nimbrel-0f3c2b1a9d8e4c7ba6f5e4d3c2b1a098",      // no hyphens
+      ".nimbrel-0f3c2b1a-9d8e-4c7b-a6f5-e4d3c2b1a098.json",
+      "nimbrel-0f3c2b1a-9d8e-4c7b-a6f5-e4d3c2b1a098",
+      ".nimbrel-notes",
+      "notes.txt",
+  };
+  for (const auto& name : kept_files) testing::put_file(folder_ / name, "a person's file");
+  const std::string folder_name = ".nimbrel-11111111-2222-4333-8444-555555555555";
+  fs::create_directories(folder_ / folder_name);
+  testing::put_file(folder_ / folder_name / kLeftover, "in another folder");
+  const std::string link_name = ".nimbrel-66666666-7777-4888-9999-aaaaaaaaaaaa";
+  fs::create_symlink("notes.txt", folder_ / link_name);
+  const std::string fifo_name = ".nimbrel-bbbbbbbb-cccc-4ddd-aeee-ffffffffffff";
+  ASSERT_EQ(::mkfifo((folder_ / fifo_name).c_str(), 0600), 0);
+
+  ASSERT_TRUE(write_file_atomically(folder_ / "backup.json", "new").ok());
+  std::vector<std::string> expected = kept_files;
+  for (const auto& name : {folder_name, link_name, fifo_name, std::string("backup.json")}) expected.push_back(name);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names(), expected);
+  for (const auto& name : kept_files) EXPECT_EQ(testing::file_bytes(folder_ / name), "a person's file") << name;
+  EXPECT_TRUE(fs::exists(folder_ / folder_name / kLeftover));
+}
+
+// A writer holds the folder's lock shared while its temporary file exists, in any process.
+class LiveWriter {
+ public:
+  explicit LiveWriter(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_EQ(::flock(fd_, LOCK_SH), 0);
+  }
+  ~LiveWriter() { ::close(fd_); }
+  LiveWriter(const LiveWriter&) = delete;
+  LiveWriter& operator=(const LiveWriter&) = delete;
+
+ private:
+  int fd_;
+};
+
+TEST_F(AtomicFile, TheTemporaryOfALiveWriterStays) {
+  {
+    const LiveWriter other(folder_);
+    testing::put_file(folder_ / kLeftover, "being written");
+    ASSERT_TRUE(write_file_atomically(folder_ / "backup.json", "new").ok());
+    EXPECT_EQ(names(), (std::vector<std::string>{kLeftover, "backup.json"}));
+  }
+  // Once that writer is gone, its file is a leftover.
+  ASSERT_TRUE(write_file_atomically(folder_ / "backup.json", "newer").ok());
+  EXPECT_EQ(names(), std::vector<std::string>{"backup.json"});
+}
+
+TEST_F(AtomicFile, WritersInOneFolderDoNotRemoveEachOthersTemporaries) {
+  constexpr int kWriters = 8, kWrites = 40;
+  testing::put_file(folder_ / kLeftover, "left");
+  std::vector<int> failures(kWriters, 0);
+  std::vector<std::thread> writers;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    writers.emplace_back([&, writer] {
+      const fs::path target = folder_ / ("file-" + std::to_string(writer));
+      for (int write = 0; write < kWrites; ++write) {
+        if (!write_file_atomically(target, std::to_string(write)).ok()) ++failures[writer];
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  EXPECT_EQ(failures, std::vector<int>(kWriters, 0));
+  std::vector<std::string> expected;
+  for (int writer = 0; writer < kWriters; ++writer) expected.push_back("file-" + std::to_string(writer));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names(), expected);
+  for (const auto& name : expected) EXPECT_EQ(testing::file_bytes(folder_ / name), std::to_string(kWrites - 1));
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #pragma once
-// Runs a writer in a forked child and kills it with SIGKILL at a chosen moment, so a test can
+// Runs a writer in a forked child and kills it with SIGKILL at chosen moments, so a test can
 // open what the writer left behind as the next start of the application would.
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace nimbrel::testing {
 
@@ -14,7 +13,7 @@ class ChildReport {
  public:
   explicit ChildReport(int ready_fd, volatile std::int64_t* acknowledged)
       : ready_fd_(ready_fd), acknowledged_(acknowledged) {}
-  // Set-up is over: the parent starts counting the delay now.
+  // Set-up is over: the parent starts counting the delay now, or the child its SQLite steps.
   void ready();
   // The write of `generation` has returned successfully.
   void acknowledged(std::int64_t generation) { *acknowledged_ = generation; }
@@ -32,26 +31,32 @@ struct KillOutcome {
   std::int64_t acknowledged = -1;  // the last generation acknowledged, -1 for none
 };
 
-// Where the kills of one test landed, printed so a run shows that they reached the writes.
-struct KillTally {
-  int before_first = 0;  // no write acknowledged yet
-  int in_flight = 0;     // the data found is newer than the last acknowledged
-  int between = 0;       // the data found is the last acknowledged
-  int finished = 0;      // the child ended before the kill
-  void add(const KillOutcome& outcome, bool newer_than_acknowledged);
-  std::string summary() const;
+// How many kills one test makes and when: `rounds` delays growing from `min_us` to `max_us` in
+// equal steps of their logarithm, each drawn within its step from a generator seeded with the
+// crash seed plus `seed_offset` (each test its own). Short delays hit the first moments of a
+// write on a fast disk, long ones reach several writes on a slow one. The crash seed is
+// NIMBREL_CRASH_SEED when set (to replay a failure), else fixed.
+//
+// With `at_sqlite_steps`, round k kills the child instead just before the k-th change SQLite
+// makes to a file after ready(), and the rounds go on until a child finishes first: every step
+// of the writer's database writes is hit once. `rounds` is then the most steps it may take.
+struct KillPlan {
+  int rounds = 0;
+  unsigned min_us = 50, max_us = 200'000;
+  std::uint32_t seed_offset = 0;
+  bool at_sqlite_steps = false;
 };
 
-// Forks, runs `writer` in the child (which never returns into the caller's code), waits for its
-// ready(), sleeps `delay_us` and kills it. The child may end by itself first.
-KillOutcome kill_after(const std::function<void(ChildReport&)>& writer, unsigned delay_us);
+// What the writer does in the child, which never returns into the caller's code.
+using KillWriter = std::function<void(ChildReport& report)>;
 
-// Delays for `rounds` kills, growing from `min_us` to `max_us` in equal steps of their logarithm,
-// each drawn within its step from a generator with `seed`: short delays hit the first moments of
-// a write on a fast disk, long ones reach several writes on a slow one.
-std::vector<unsigned> kill_delays(std::uint32_t seed, int rounds, unsigned min_us, unsigned max_us);
+// Looks at what a killed (or finished) writer left, as the next start would, with gtest
+// assertions; sets `landed` when the data found is newer than the last acknowledged write.
+using KillCheck = std::function<void(const KillOutcome& outcome, bool& landed)>;
 
-// The seed of every crash test: NIMBREL_CRASH_SEED when set (to replay a failure), else fixed.
-std::uint32_t crash_seed();
+// For each delay of the plan: forks, runs `writer` in the child, waits for its ready(), sleeps
+// the delay and kills it (it may end by itself first), then runs `check`. Stops at the first
+// failure, naming the seed and round that replay it; prints where the kills landed.
+void run_kill_rounds(const KillPlan& plan, const KillWriter& writer, const KillCheck& check);
 
 }  // namespace nimbrel::testing

@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/sqlite.hpp"
 #include "crash_safety/kill_rounds.hpp"
 #include "crash_safety/shell_process.hpp"
+#include "crash_safety/writer_temporaries.hpp"
 #include "fakes/files.hpp"
 #include "fakes/temp_dir.hpp"
 #include "lib/options_json.hpp"
@@ -22,11 +24,6 @@ namespace {
 using common::Json;
 
 constexpr int kRounds = 100;
-
-std::string round_trace(int round, unsigned delay_us) {
-  return "replay with NIMBREL_CRASH_SEED=" + std::to_string(crash_seed()) + "; round " + std::to_string(round) +
-         ", killed " + std::to_string(delay_us) + " us after start";
-}
 
 // The generation a committed clock document carries in its one session's id (0 for none).
 Json clock_at(std::int64_t generation) {
@@ -49,31 +46,24 @@ void expect_previous_or_next(std::int64_t stored, std::int64_t before, const Kil
 TEST(CrashSafety, ClockCommitKeepsThePreviousOrTheNewDocument) {
   TempDir folder;
   std::int64_t before = 0;
-  KillTally tally;
-  const auto delays = kill_delays(crash_seed(), kRounds, 50, 200'000);
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE(round_trace(round, delays[round]));
-    const auto outcome = kill_after(
-        [&](ChildReport& report) {
-          auto shell = start_shell(folder.path());
-          if (!shell) ChildReport::failed("the shell did not build");
-          auto read = shell_call(*shell, "read_state");
-          if (!read.ok()) ChildReport::failed("read_state: " + read.text);
-          std::string revision = read.value->at("revision").get<std::string>();
-          std::int64_t generation = generation_of_clock(read.value->at("data"));
-          report.ready();
-          for (;;) {
-            ++generation;
-            auto reply = shell_call(*shell, "commit_state",
-                                    {{"expected", json_text(revision)}, {"data", clock_at(generation).dump()}});
-            if (!reply.ok()) ChildReport::failed("commit_state: " + reply.text);
-            revision = reply.value->at("revision").get<std::string>();
-            report.acknowledged(generation);
-          }
-        },
-        delays[round]);
-    ASSERT_EQ(outcome.failure, "");
-
+  const auto writer = [&](ChildReport& report) {
+    auto shell = start_shell(folder.path());
+    if (!shell) ChildReport::failed("the shell did not build");
+    auto read = shell_call(*shell, "read_state");
+    if (!read.ok()) ChildReport::failed("read_state: " + read.text);
+    std::string revision = read.value->at("revision").get<std::string>();
+    std::int64_t generation = generation_of_clock(read.value->at("data"));
+    report.ready();
+    for (;;) {
+      ++generation;
+      auto reply = shell_call(*shell, "commit_state",
+                              {{"expected", json_text(revision)}, {"data", clock_at(generation).dump()}});
+      if (!reply.ok()) ChildReport::failed("commit_state: " + reply.text);
+      revision = reply.value->at("revision").get<std::string>();
+      report.acknowledged(generation);
+    }
+  };
+  const auto check = [&](const KillOutcome& outcome, bool& landed) {
     auto next = start_shell(folder.path());
     ASSERT_TRUE(next);
     const auto read = shell_call(*next, "read_state");
@@ -81,11 +71,10 @@ TEST(CrashSafety, ClockCommitKeepsThePreviousOrTheNewDocument) {
     const std::int64_t stored = generation_of_clock(read.value->at("data"));
     EXPECT_EQ(read.value->at("data"), stored == 0 ? Json() : clock_at(stored));
     expect_previous_or_next(stored, before, outcome);
-    if (::testing::Test::HasFailure()) return;
-    tally.add(outcome, stored > std::max(before, outcome.acknowledged));
+    landed = stored > std::max(before, outcome.acknowledged);
     before = stored;
-  }
-  std::printf("%s\n", tally.summary().c_str());
+  };
+  run_kill_rounds({.rounds = kRounds, .seed_offset = 0}, writer, check);
 }
 
 // Options from the low three bits of a generation; generation 0 is the row never written.
@@ -109,24 +98,17 @@ std::string stored_options_row(const std::filesystem::path& folder) {
 TEST(CrashSafety, OptionsRowKeepsThePreviousOrTheNewOptions) {
   TempDir folder;
   std::int64_t before = 0;
-  KillTally tally;
-  const auto delays = kill_delays(crash_seed() + 1, kRounds, 50, 200'000);
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE(round_trace(round, delays[round]));
-    const auto outcome = kill_after(
-        [&](ChildReport& report) {
-          auto shell = start_shell(folder.path());
-          if (!shell) ChildReport::failed("the shell did not build");
-          report.ready();
-          for (std::int64_t generation = before + 1;; ++generation) {
-            auto reply = shell_call(*shell, "set_desktop_options", {{"options", options_at(generation)}});
-            if (!reply.ok()) ChildReport::failed("set_desktop_options: " + reply.text);
-            report.acknowledged(generation);
-          }
-        },
-        delays[round]);
-    ASSERT_EQ(outcome.failure, "");
-
+  const auto writer = [&](ChildReport& report) {
+    auto shell = start_shell(folder.path());
+    if (!shell) ChildReport::failed("the shell did not build");
+    report.ready();
+    for (std::int64_t generation = before + 1;; ++generation) {
+      auto reply = shell_call(*shell, "set_desktop_options", {{"options", options_at(generation)}});
+      if (!reply.ok()) ChildReport::failed("set_desktop_options: " + reply.text);
+      report.acknowledged(generation);
+    }
+  };
+  const auto check = [&](const KillOutcome& outcome, bool& landed) {
     const std::int64_t base = outcome.acknowledged >= 0 ? outcome.acknowledged : before;
     const std::string row = stored_options_row(folder.path());
     const auto as_row = [](std::int64_t generation) {
@@ -135,7 +117,7 @@ TEST(CrashSafety, OptionsRowKeepsThePreviousOrTheNewOptions) {
     ASSERT_TRUE(row == as_row(base) || row == as_row(base + 1))
         << "found " << row << "; the last acknowledged was " << as_row(base);
     before = row == as_row(base) ? base : base + 1;
-    tally.add(outcome, before > base);
+    landed = before > base;
     // The next start takes the stored flags (autostart is asked of the system instead).
     auto next = start_shell(folder.path());
     ASSERT_TRUE(next);
@@ -144,8 +126,8 @@ TEST(CrashSafety, OptionsRowKeepsThePreviousOrTheNewOptions) {
     const Json expected = Json::parse(row == "none" ? as_row(8) : row);
     EXPECT_EQ(answered.value->at("background"), expected.at("background"));
     EXPECT_EQ(answered.value->at("notifications"), expected.at("notifications"));
-  }
-  std::printf("%s\n", tally.summary().c_str());
+  };
+  run_kill_rounds({.rounds = kRounds, .seed_offset = 1}, writer, check);
 }
 
 std::string backup_at(std::int64_t generation) {
@@ -165,33 +147,36 @@ TEST(CrashSafety, SettingsBackupSaveKeepsThePreviousOrTheNewFile) {
   const auto target = folder.path() / "nimbrel-backup.json";
   put_file(target, backup_at(0));
   std::int64_t before = 0;
-  KillTally tally;
-  const auto delays = kill_delays(crash_seed() + 2, kRounds, 50, 200'000);
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE(round_trace(round, delays[round]));
-    const auto outcome = kill_after(
-        [&](ChildReport& report) {
-          auto shell = start_shell(folder.path());
-          if (!shell) ChildReport::failed("the shell did not build");
-          shell->dialogs.save_answer = target;
-          report.ready();
-          for (std::int64_t generation = before + 1;; ++generation) {
-            auto reply = shell_call(*shell, "save_backup", {{"contents", json_text(backup_at(generation))}});
-            if (!reply.ok() || reply.text != "true") ChildReport::failed("save_backup: " + reply.text);
-            report.acknowledged(generation);
-          }
-        },
-        delays[round]);
-    ASSERT_EQ(outcome.failure, "");
-
+  int rounds_leaving_temporaries = 0;
+  const auto writer = [&](ChildReport& report) {
+    auto shell = start_shell(folder.path());
+    if (!shell) ChildReport::failed("the shell did not build");
+    shell->dialogs.save_answer = target;
+    report.ready();
+    for (std::int64_t generation = before + 1;; ++generation) {
+      auto reply = shell_call(*shell, "save_backup", {{"contents", json_text(backup_at(generation))}});
+      if (!reply.ok() || reply.text != "true") ChildReport::failed("save_backup: " + reply.text);
+      report.acknowledged(generation);
+    }
+  };
+  const auto check = [&](const KillOutcome& outcome, bool& landed) {
     const std::int64_t base = outcome.acknowledged >= 0 ? outcome.acknowledged : before;
     const std::string bytes = file_bytes(target);
     ASSERT_TRUE(bytes == backup_at(base) || bytes == backup_at(base + 1))
         << "found " << bytes.size() << " bytes that are neither generation " << base << " nor the next";
     before = bytes == backup_at(base) ? base : base + 1;
-    tally.add(outcome, before > base);
-  }
-  std::printf("%s\n", tally.summary().c_str());
+    landed = before > base;
+    // The next save into the folder removes what a killed save left there.
+    if (!writer_temporaries(folder.path()).empty()) ++rounds_leaving_temporaries;
+    auto next = start_shell(folder.path());
+    ASSERT_TRUE(next);
+    next->dialogs.save_answer = target;
+    const auto saved = shell_call(*next, "save_backup", {{"contents", json_text(bytes)}});
+    ASSERT_EQ(saved.text, "true");
+    EXPECT_EQ(writer_temporaries(folder.path()), std::vector<std::string>{});
+  };
+  run_kill_rounds({.rounds = kRounds, .seed_offset = 2}, writer, check);
+  std::printf("%d kills left a temporary file, each removed by the next save\n", rounds_leaving_temporaries);
 }
 
 }  // namespace

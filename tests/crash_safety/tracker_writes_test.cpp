@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "crash_safety/kill_rounds.hpp"
 #include "crash_safety/shell_process.hpp"
+#include "crash_safety/tracker_process.hpp"
+#include "crash_safety/writer_temporaries.hpp"
 #include "fakes/files.hpp"
 #include "fakes/temp_dir.hpp"
-#include "logging/record_documents.hpp"
 #include "record_backup/export_container.hpp"
 
 namespace nimbrel::testing {
@@ -19,91 +21,23 @@ namespace {
 
 using common::Json;
 
-constexpr const char* kSecret = "correct horse battery staple";
-
-std::string round_trace(int round, unsigned delay_us) {
-  return "replay with NIMBREL_CRASH_SEED=" + std::to_string(crash_seed()) + "; round " + std::to_string(round) +
-         ", killed " + std::to_string(delay_us) + " us after start";
-}
-
-ShellReply tracker(ShellApp& shell, const Json& request) {
-  return shell_call(shell, "logging_request", {{"request", json_text(request.dump())}});
-}
-
-// Records whose one weight entry (recent, so retention keeps it) carries the generation in its id (no entry: generation 0).
-Json records_at(std::int64_t generation) {
-  Json records = Json::parse(
-      R"({"schemaVersion":3,"dailySessions":[],"fastingSessions":[],"entries":[],"dailyLogs":[]})");
-  if (generation > 0) {
-    records["entries"].push_back(Json::parse(weight_entry(record_id(static_cast<unsigned>(generation)), kShellNow - kDayMs).dump()));
-  }
-  return records;
-}
-
-template <class Document>
-std::int64_t generation_of_records(const Document& records) {
-  if (records.at("entries").empty()) return 0;
-  return std::stoll(records.at("entries").at(0).at("id").template get<std::string>().substr(24));
-}
-
-struct Unlocked {
-  std::string revision, lease;
-  std::int64_t generation = -1;
-  std::string failure;
-};
-
-// Unlocks the tracker of a fresh start, as the page does: status, then the passphrase.
-Unlocked unlock(ShellApp& shell) {
-  const auto status = tracker(shell, {{"op", "status"}});
-  if (!status.ok()) return {.failure = "status: " + status.text};
-  if (status.value->at("state") != "locked") return {.failure = "status: " + status.text};
-  const auto opened = tracker(shell, {{"op", "unlock"}, {"expected", status.value->at("revision")}, {"secret", kSecret}});
-  if (!opened.ok()) return {.failure = "unlock: " + opened.text};
-  return {opened.value->at("revision").get<std::string>(), opened.value->at("lease").get<std::string>(),
-          generation_of_records(opened.value->at("records")), ""};
-}
-
-// A tracker enrolled with the passphrase, its records at generation 0; then locked by the end of
-// the start.
-void enroll(const std::filesystem::path& folder) {
-  auto shell = start_shell(folder);
-  ASSERT_TRUE(shell);
-  const auto status = tracker(*shell, {{"op", "status"}});
-  ASSERT_TRUE(status.ok()) << status.text;
-  const auto enrolled = tracker(
-      *shell, {{"op", "enroll"}, {"expected", status.value->at("revision")}, {"secret", kSecret}, {"consent", true}});
-  ASSERT_TRUE(enrolled.ok()) << enrolled.text;
-}
-
 TEST(CrashSafety, VaultSaveKeepsThePreviousOrTheNewRecords) {
-  constexpr int kRounds = 16;
   TempDir folder;
   enroll(folder.path());
   std::int64_t before = 0;
-  KillTally tally;
-  const auto delays = kill_delays(crash_seed() + 3, kRounds, 50, 200'000);
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE(round_trace(round, delays[round]));
-    const auto outcome = kill_after(
-        [&](ChildReport& report) {
-          auto shell = start_shell(folder.path());
-          if (!shell) ChildReport::failed("the shell did not build");
-          auto unlocked = unlock(*shell);
-          if (!unlocked.failure.empty()) ChildReport::failed(unlocked.failure);
-          report.ready();
-          for (std::int64_t generation = unlocked.generation + 1;; ++generation) {
-            auto saved = tracker(*shell, {{"op", "save"},
-                                          {"expected", unlocked.revision},
-                                          {"lease", unlocked.lease},
-                                          {"records", records_at(generation)}});
-            if (!saved.ok()) ChildReport::failed("save: " + saved.text);
-            unlocked.revision = saved.value->at("revision").get<std::string>();
-            report.acknowledged(generation);
-          }
-        },
-        delays[round]);
-    ASSERT_EQ(outcome.failure, "");
-
+  const auto writer = [&](ChildReport& report) {
+    auto shell = start_shell(folder.path());
+    if (!shell) ChildReport::failed("the shell did not build");
+    auto unlocked = unlock(*shell);
+    if (!unlocked.failure.empty()) ChildReport::failed(unlocked.failure);
+    report.ready();
+    for (std::int64_t generation = unlocked.generation + 1;; ++generation) {
+      unlocked = save(*shell, unlocked, generation);
+      if (!unlocked.failure.empty()) ChildReport::failed(unlocked.failure);
+      report.acknowledged(generation);
+    }
+  };
+  const auto check = [&](const KillOutcome& outcome, bool& landed) {
     auto next = start_shell(folder.path());
     ASSERT_TRUE(next);
     const auto unlocked = unlock(*next);
@@ -111,81 +45,101 @@ TEST(CrashSafety, VaultSaveKeepsThePreviousOrTheNewRecords) {
     const std::int64_t base = outcome.acknowledged >= 0 ? outcome.acknowledged : before;
     ASSERT_TRUE(unlocked.generation == base || unlocked.generation == base + 1)
         << "found generation " << unlocked.generation << "; the last acknowledged was " << base;
-    tally.add(outcome, unlocked.generation > base);
+    landed = unlocked.generation > base;
     before = unlocked.generation;
-  }
-  std::printf("%s\n", tally.summary().c_str());
+  };
+  run_kill_rounds({.rounds = 16, .seed_offset = 3}, writer, check);
+}
+
+// An export of the records of `generation`, made in an unlocked start, ready to be saved.
+struct PreparedExport {
+  std::string backup;  // as the page hands it to `logging_save_backup`
+  std::string bytes;   // as the file holds it
+  std::string failure;
+};
+
+PreparedExport export_records_at(ShellApp& shell, std::int64_t generation) {
+  const auto unlocked = unlock(shell);
+  if (!unlocked.failure.empty()) return {.failure = unlocked.failure};
+  const auto saved = save(shell, unlocked, generation);
+  if (!saved.failure.empty()) return {.failure = saved.failure};
+  const auto exported = tracker(
+      shell, {{"op", "export"}, {"expected", saved.revision}, {"lease", unlocked.lease}, {"secret", kSecret}});
+  if (!exported.ok()) return {.failure = "export: " + exported.text};
+  PreparedExport prepared{.backup = exported.value->at("backup").get<std::string>()};
+  const auto bytes = record_backup::decode_log_export(prepared.backup);
+  if (!bytes) return {.failure = "the export does not decode"};
+  prepared.bytes.assign(bytes->begin(), bytes->end());
+  return prepared;
+}
+
+ShellReply save_export(ShellApp& shell, const std::filesystem::path& target, const PreparedExport& prepared) {
+  shell.dialogs.save_answer = target;
+  return shell_call(shell, "logging_save_backup", {{"contents", json_text(prepared.backup)}});
 }
 
 TEST(CrashSafety, ExportSaveKeepsThePreviousOrTheNewBackup) {
-  constexpr int kRounds = 12;
   TempDir folder;
   enroll(folder.path());
   const auto target = folder.path() / "logs.nblog";
   const auto expected_file = folder.path() / "expected.nblog";
-  std::int64_t generation = 0;
-  KillTally tally;
-  const auto delays = kill_delays(crash_seed() + 4, kRounds, 50, 100'000);
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE(round_trace(round, delays[round]));
-    const bool existed = std::filesystem::exists(target);
-    const std::string previous = existed ? file_bytes(target) : std::string();
-    std::filesystem::remove(expected_file);
-    ++generation;
-    const auto outcome = kill_after(
-        [&](ChildReport& report) {
-          auto shell = start_shell(folder.path());
-          if (!shell) ChildReport::failed("the shell did not build");
-          auto unlocked = unlock(*shell);
-          if (!unlocked.failure.empty()) ChildReport::failed(unlocked.failure);
-          // Each round exports different records, so the new file differs from the old one.
-          auto saved = tracker(*shell, {{"op", "save"},
-                                        {"expected", unlocked.revision},
-                                        {"lease", unlocked.lease},
-                                        {"records", records_at(generation)}});
-          if (!saved.ok()) ChildReport::failed("save: " + saved.text);
-          auto exported = tracker(*shell, {{"op", "export"},
-                                           {"expected", saved.value->at("revision")},
-                                           {"lease", unlocked.lease},
-                                           {"secret", kSecret}});
-          if (!exported.ok()) ChildReport::failed("export: " + exported.text);
-          const std::string backup = exported.value->at("backup").get<std::string>();
-          auto bytes = record_backup::decode_log_export(backup);
-          if (!bytes) ChildReport::failed("the export does not decode");
-          put_file(expected_file, std::string(bytes->begin(), bytes->end()));
-          shell->dialogs.save_answer = target;
-          report.ready();
-          auto written = shell_call(*shell, "logging_save_backup", {{"contents", json_text(backup)}});
-          if (!written.ok() || written.text != "true") ChildReport::failed("logging_save_backup: " + written.text);
-          report.acknowledged(generation);
-        },
-        delays[round]);
-    ASSERT_EQ(outcome.failure, "");
-
+  // The round's generation (each round exports different records, so the new file differs from
+  // the old one), and the backup it may replace.
+  std::int64_t generation = 1;
+  bool existed = false;
+  std::string previous;
+  int rounds_leaving_temporaries = 0;
+  const auto writer = [&](ChildReport& report) {
+    auto shell = start_shell(folder.path());
+    if (!shell) ChildReport::failed("the shell did not build");
+    const auto prepared = export_records_at(*shell, generation);
+    if (!prepared.failure.empty()) ChildReport::failed(prepared.failure);
+    put_file(expected_file, prepared.bytes);
+    report.ready();
+    const auto written = save_export(*shell, target, prepared);
+    if (!written.ok() || written.text != "true") ChildReport::failed("logging_save_backup: " + written.text);
+    report.acknowledged(generation);
+  };
+  const auto check = [&](const KillOutcome& outcome, bool& landed) {
     const std::string expected = file_bytes(expected_file);
+    std::filesystem::remove(expected_file);
+    const std::int64_t written = generation++;
+    if (!writer_temporaries(folder.path()).empty()) ++rounds_leaving_temporaries;
     ASSERT_FALSE(expected.empty());
     if (!std::filesystem::exists(target)) {
       ASSERT_FALSE(existed) << "the previous backup is gone";
-      ASSERT_LT(outcome.acknowledged, generation) << "an acknowledged backup is missing";
-      tally.add(outcome, false);
-      continue;
+      ASSERT_LT(outcome.acknowledged, written) << "an acknowledged backup is missing";
+      return;
     }
     const std::string found = file_bytes(target);
     ASSERT_TRUE(found == expected || (existed && found == previous))
         << "found " << found.size() << " bytes that are neither the previous backup nor the new one";
-    if (outcome.acknowledged == generation) {
+    if (outcome.acknowledged == written) {
       ASSERT_EQ(found, expected);
     }
-    tally.add(outcome, found == expected && outcome.acknowledged != generation);
-  }
-  std::printf("%s\n", tally.summary().c_str());
+    landed = found == expected && outcome.acknowledged != written;
+    existed = true;
+    previous = found;
+  };
+  run_kill_rounds({.rounds = 12, .max_us = 100'000, .seed_offset = 4}, writer, check);
+  if (HasFailure()) return;
+
+  // The next save of an export removes what the killed ones left in the folder.
+  auto next = start_shell(folder.path());
+  ASSERT_TRUE(next);
+  const auto prepared = export_records_at(*next, generation);
+  ASSERT_EQ(prepared.failure, "");
+  ASSERT_EQ(save_export(*next, target, prepared).text, "true");
+  EXPECT_EQ(writer_temporaries(folder.path()), std::vector<std::string>{});
+  std::printf("%d kills left a temporary file, removed by the next save\n", rounds_leaving_temporaries);
 
   // What is left opens with the passphrase and holds whole records.
   const std::string found = file_bytes(target);
+  ASSERT_EQ(found, prepared.bytes);
   auto opened = record_backup::open_log_export(
       std::span(reinterpret_cast<const unsigned char*>(found.data()), found.size()), kSecret, kShellNow);
   ASSERT_TRUE(opened) << static_cast<int>(opened.error());
-  EXPECT_GE(generation_of_records(*opened), 1);
+  EXPECT_EQ(generation_of_records(*opened), generation);
 }
 
 }  // namespace

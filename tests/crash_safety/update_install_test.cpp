@@ -92,7 +92,6 @@ std::vector<std::string> staging_leftovers(const fs::path& parent) {
 }
 
 TEST(CrashSafety, UpdateInstallLeavesTheOldOrTheNewBundleWhole) {
-  constexpr int kRounds = 60;
   TempDir folder;
   const fs::path parent = folder.path() / "lib" / "nimbrel";
   const auto location = desktop_updates::bundle_of(parent / "Nimbrel.app/Contents/MacOS/nimbrel-desktop");
@@ -100,39 +99,33 @@ TEST(CrashSafety, UpdateInstallLeavesTheOldOrTheNewBundleWhole) {
   put_tree(location->bundle, bundle_at(0));
   std::int64_t installed = 0;
   std::size_t leftovers = 0;
-  KillTally tally;
-  const auto delays = kill_delays(crash_seed() + 5, kRounds, 50, 400'000);
-  for (int round = 0; round < kRounds; ++round) {
-    SCOPED_TRACE("replay with NIMBREL_CRASH_SEED=" + std::to_string(crash_seed()) + "; round " +
-                 std::to_string(round) + ", killed " + std::to_string(delays[round]) + " us after start");
+  const auto writer = [&](ChildReport& report) {
+    const auto package = package_of(bundle_at(installed + 1));
+    report.ready();
+    if (!desktop_updates::install_bundle(package, *location)) ChildReport::failed("install_bundle failed");
+    report.acknowledged(installed + 1);
+  };
+  const auto check = [&](const KillOutcome& outcome, bool& landed) {
     const std::int64_t next = installed + 1;
-    const auto package = package_of(bundle_at(next));
-    const auto outcome = kill_after(
-        [&](ChildReport& report) {
-          report.ready();
-          if (!desktop_updates::install_bundle(package, *location)) ChildReport::failed("install_bundle failed");
-          report.acknowledged(next);
-        },
-        delays[round]);
-    ASSERT_EQ(outcome.failure, "");
-
     const Tree found = installed_tree(location->bundle);
     ASSERT_TRUE(found == bundle_at(installed) || found == bundle_at(next))
         << "the installed bundle is neither build " << installed << " nor build " << next << " whole";
     if (outcome.acknowledged == next) {
       ASSERT_EQ(found, bundle_at(next));
     }
-    tally.add(outcome, found == bundle_at(next) && outcome.acknowledged != next);
+    landed = found == bundle_at(next) && outcome.acknowledged != next;
     if (found == bundle_at(next)) installed = next;
     leftovers = staging_leftovers(parent).size();
-  }
+  };
+  run_kill_rounds({.rounds = 60, .max_us = 400'000, .seed_offset = 5}, writer, check);
+  if (HasFailure()) return;
   // Staging folders of killed installs stay (hidden, beside the bundle); the next update
   // ignores them and still swaps in one step.
   const auto package = package_of(bundle_at(installed + 1));
   ASSERT_TRUE(desktop_updates::install_bundle(package, *location));
   EXPECT_EQ(installed_tree(location->bundle), bundle_at(installed + 1));
   for (const auto& name : staging_leftovers(parent)) EXPECT_TRUE(name.starts_with(".Nimbrel.app.new-")) << name;
-  std::printf("%s; %zu staging folders were left behind\n", tally.summary().c_str(), leftovers);
+  std::printf("%zu staging folders were left behind\n", leftovers);
 }
 
 }  // namespace

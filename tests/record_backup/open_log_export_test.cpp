@@ -97,6 +97,17 @@ TEST_F(OpenLogExportTest, TheDocumentMustAgreeWithItsHeaderAndBeValid) {
   expect_refused(crafted(3, R"({"schemaVersion":3})"), kPassphrase, Code::invalid_data, "invalid document");
 }
 
+TEST_F(OpenLogExportTest, TheKeyDerivedFromTheSaltOpensAsThePassphraseDoes) {
+  const std::string version3 = R"({"schemaVersion":3,"dailySessions":[],"fastingSessions":[],"entries":[],"dailyLogs":[]})";
+  const auto container = crafted(3, version3);
+  auto with_key = open_log_export_with_key(container, key_, kMay1Noon);
+  ASSERT_TRUE(with_key.ok());
+  EXPECT_EQ(*with_key, open_log_export(container, kPassphrase, kMay1Noon).value());
+  auto other = open_log_export_with_key(container, common::SecureBytes(32, 0x01), kMay1Noon);
+  ASSERT_FALSE(other.ok());
+  EXPECT_EQ(other.error(), Code::authentication);
+}
+
 TEST_F(OpenLogExportTest, RefusesBeforeDerivingWhatCannotBeAContainerOrAPassphrase) {
   expect_refused(std::span(container_).first(66), kPassphrase, Code::invalid_data, "66 bytes");
   expect_refused(container_, "short", Code::invalid_data, "passphrase outside the rule");
