@@ -73,13 +73,32 @@ common::Status GtkFramework::build(Context context) {
   context_ = std::move(context);
   const std::string& id = context_.identity.identifier;
 
-  // Plug-ins in their registered order; the single-instance check comes before anything is
-  // shown, so a second launch ends before it opens a display or a database.
+  // The single-instance check comes before anything else, so a second launch ends before it
+  // opens a display or a database.
+  for (const auto& plugin : registered().plugins) {
+    if (const auto* single = std::get_if<SingleInstancePlugin>(&plugin)) {
+      if (auto claimed = claim_single_instance(*single); !claimed) return claimed;
+    }
+  }
+  if (!display_ok_) return common::fail("cannot open the display");
+  system_ = std::make_unique<xdg::XdgSystem>(id);
+  // The program name becomes the window class, which desktops match to the .desktop entry.
+  g_set_prgname(id.c_str());
+  g_set_application_name(context_.identity.product_name.c_str());
+
+  // The page starts loading now, so that the web process starts while the rest is built. It
+  // reaches this side (assets, commands, load events) only through the main loop, which runs
+  // once build() has returned: second launches and the page both find every state built.
+  create_web_context();
+  create_main_window();
+  auto main = windows_.find_web_window(context_.window.label);
+  if (main) main->load(context_.origins.scheme + "://localhost" + context_.window.page);
+
+  // The other plug-ins in their registered order.
   bool notifications = false;
   for (const auto& plugin : registered().plugins) {
-    common::Status status;
     std::visit(Overloaded{
-                   [&](const SingleInstancePlugin& p) { status = claim_single_instance(p); },
+                   [&](const SingleInstancePlugin&) {},
                    [&](const NavigationPlugin&) {},
                    [&](const NotificationPlugin& p) {
                      notifier_ = std::make_unique<DbusNotifier>(NotifierOptions{
@@ -101,30 +120,19 @@ common::Status GtkFramework::build(Context context) {
                    [&](const UpdaterPlugin&) {},
                },
                plugin);
-    if (!status) return status;
   }
-  if (!display_ok_) return common::fail("cannot open the display");
   if (!notifier_) notifier_ = std::make_unique<UnregisteredNotifier>();
   if (!opener_) opener_ = std::make_unique<UnregisteredOpener>();
   if (!autostart_) autostart_ = std::make_unique<UnregisteredAutostart>();
-  system_ = std::make_unique<xdg::XdgSystem>(id);
   tray_ = std::make_unique<AppIndicatorTray>(id);
-
-  // The program name becomes the window class, which desktops match to the .desktop entry.
-  g_set_prgname(id.c_str());
-  g_set_application_name(context_.identity.product_name.c_str());
 
   app_.reset(new App{context_, states_, tasks_, windows_, events_, lifecycle_, *notifier_, *opener_, *autostart_,
                      *system_, *tray_, dialogs_});
   bridge_ = std::make_unique<Bridge>(*app_, registered().invoke, notifications);
-  create_web_context();
-  create_main_window();
 
   if (registered().setup) {
     if (auto status = registered().setup(*app_); !status) return status;
   }
-
-  // Second launches and the page's first load wait until the setup hook has built every state.
   if (instance_) {
     for (const auto& plugin : registered().plugins) {
       if (const auto* single = std::get_if<SingleInstancePlugin>(&plugin); single && single->on_second_instance) {
@@ -135,10 +143,7 @@ common::Status GtkFramework::build(Context context) {
       }
     }
   }
-  if (auto main = windows_.find_web_window(context_.window.label)) {
-    main->load(context_.origins.scheme + "://localhost" + context_.window.page);
-    main->show();
-  }
+  if (main) main->show();
   return {};
 }
 
