@@ -33,7 +33,7 @@ export function clockView(context: ClockViewContext): RenderedClockView {
   root.append(...wall.elements);
 
   // The dial is drawn again only for a new window or format; a new minute moves its marker.
-  let drawn: { dial: SVGSVGElement; schedule: unknown; format: string } | null = null;
+  let drawn: { dial: SVGSVGElement; schedule: unknown; format: string; time: string } | null = null;
   const update = (instant = context.now()): void => {
     const deviceZone = context.zone();
     const current = store.preferences;
@@ -46,10 +46,11 @@ export function clockView(context: ClockViewContext): RenderedClockView {
 
     const dialSchedule = schedule ?? exampleSchedule;
     if (drawn === null || drawn.schedule !== dialSchedule || drawn.format !== format) {
-      drawn = { dial: renderDial(dialSchedule, hhmm, format), schedule: dialSchedule, format };
+      drawn = { dial: renderDial(dialSchedule, hhmm, format), schedule: dialSchedule, format, time: hhmm };
       face.dialGraphic.replaceChildren(drawn.dial);
-    } else {
+    } else if (drawn.time !== hhmm) {
       placeMarker(drawn.dial, hhmm);
+      drawn.time = hhmm;
     }
 
     // Most seconds change none of these texts; only changed ones are written.
