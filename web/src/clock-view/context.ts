@@ -43,6 +43,7 @@ export interface ClockViewContext {
 
 export interface RenderedClockView {
   element: HTMLElement;
-  // Refreshes the dial and every text; the frame calls it every second while this build is shown.
-  update: () => void;
+  // Refreshes the dial and every text for the instant (the page's wall clock when none is given);
+  // the frame calls it every second while this build is shown.
+  update: (instant?: number) => void;
 }

@@ -62,7 +62,18 @@ export function renderDial(schedule: Schedule, currentTime: string, format: Time
     svg.append(label);
   }
 
-  const [mx, my] = dialPoint(minutesOfDay(currentTime), ringRadius);
-  svg.append(svgElement("circle", { cx: mx, cy: my, r: 9, class: "dial-marker", "stroke-width": 4 }));
+  const marker = svgElement("circle", { r: 9, class: "dial-marker", "stroke-width": 4 });
+  svg.append(marker);
+  placeMarker(svg, currentTime);
   return svg;
+}
+
+// Moves the marker of a drawn dial to the time; the rest of the dial stays as drawn, and a marker
+// already there is not written again.
+export function placeMarker(dial: SVGSVGElement, currentTime: string): void {
+  const marker = dial.querySelector(".dial-marker");
+  if (marker === null) return;
+  const [x, y] = dialPoint(minutesOfDay(currentTime), ringRadius);
+  if (marker.getAttribute("cx") !== String(x)) marker.setAttribute("cx", String(x));
+  if (marker.getAttribute("cy") !== String(y)) marker.setAttribute("cy", String(y));
 }

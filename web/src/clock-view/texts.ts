@@ -1,6 +1,6 @@
 // What the clock view says in each of its four states, and its fixed labels.
 import { inQuietHours, type ClockStatus, type RunningStatus, type SavingState } from "../clock";
-import { Temporal, type Sound } from "../device-time";
+import { dateTimeFormat, type Sound } from "../device-time";
 import { formatMinutes } from "../dom";
 import { formatClockTime, formatInstantTime, type TimeFormat } from "./time-format";
 
@@ -38,13 +38,14 @@ const conflictTexts: StateTexts = {
 
 export const clockChangeNote = "Clock change today: the dial shows your usual hours; the countdown uses elapsed time.";
 
-function localDate(instant: number, zone: string): Temporal.PlainDate {
-  return Temporal.Instant.fromEpochMilliseconds(instant).toZonedDateTimeISO(zone).toPlainDate();
+// The local date as a kept formatter writes it: asked every second, so no date objects are built.
+function localDate(instant: number, zone: string): string {
+  return dateTimeFormat("en-GB", { timeZone: zone, year: "numeric", month: "2-digit", day: "2-digit" }).format(instant);
 }
 
 function runningTexts(status: RunningStatus, now: number, format: TimeFormat): StateTexts {
   const next = status.nextTransition;
-  const tomorrow = localDate(now, status.timeZone).equals(localDate(next.atMs, status.timeZone)) ? "" : " tomorrow";
+  const tomorrow = localDate(now, status.timeZone) === localDate(next.atMs, status.timeZone) ? "" : " tomorrow";
   const time = formatInstantTime(next.atMs, status.timeZone, format) + tomorrow;
   const eatingNext = next.kind === "eating-start";
   return {

@@ -5,7 +5,7 @@ import { computeStatus, zonedClockTime } from "../clock";
 import { makeElement, makeParagraph, setText } from "../dom";
 import { scheduleCard } from "./card";
 import type { ClockViewContext, RenderedClockView } from "./context";
-import { exampleSchedule, renderDial } from "./dial";
+import { exampleSchedule, placeMarker, renderDial } from "./dial";
 import { clockFace } from "./face";
 import { utilityStrip } from "./strip";
 import { clockChanged, soundButtonLabel, soundLabel, stateTexts, zoneLabel } from "./texts";
@@ -32,10 +32,9 @@ export function clockView(context: ClockViewContext): RenderedClockView {
   const wall = wallControls(context);
   root.append(...wall.elements);
 
-  // The dial is redrawn only when this key changes: once a minute, or for a new format or window.
-  let drawnKey = "";
-  const update = (): void => {
-    const instant = context.now();
+  // The dial is drawn again only for a new window or format; a new minute moves its marker.
+  let drawn: { dial: SVGSVGElement; schedule: unknown; format: string; time: string } | null = null;
+  const update = (instant = context.now()): void => {
     const deviceZone = context.zone();
     const current = store.preferences;
     const schedule = current.schedule;
@@ -46,10 +45,12 @@ export function clockView(context: ClockViewContext): RenderedClockView {
     const hhmm = zonedClockTime(instant, readableZone);
 
     const dialSchedule = schedule ?? exampleSchedule;
-    const key = [hhmm, format, JSON.stringify(dialSchedule)].join("|");
-    if (key !== drawnKey) {
-      face.dialGraphic.replaceChildren(renderDial(dialSchedule, hhmm, format));
-      drawnKey = key;
+    if (drawn === null || drawn.schedule !== dialSchedule || drawn.format !== format) {
+      drawn = { dial: renderDial(dialSchedule, hhmm, format), schedule: dialSchedule, format, time: hhmm };
+      face.dialGraphic.replaceChildren(drawn.dial);
+    } else if (drawn.time !== hhmm) {
+      placeMarker(drawn.dial, hhmm);
+      drawn.time = hhmm;
     }
 
     // Most seconds change none of these texts; only changed ones are written.

@@ -71,9 +71,41 @@ function running(
   };
 }
 
+// Each second the reminder scheduler and the clock view both ask for the frame's instant: the last
+// answer is kept. Schedules are replaced, never edited in place, so the same schedule object at
+// the same instant and zone has the same status.
+let last: { schedule: unknown; now: number; zone: string; status: ClockStatus } | null = null;
+
+// The windows of the five local dates around one date, which every instant of that date is judged
+// from. Resolving them is the costly part, and it changes only when the date does.
+interface Days {
+  schedule: unknown;
+  zone: string;
+  // The date's first instant and the next date's.
+  fromMs: number;
+  toMs: number;
+  nominal: NominalDurations;
+  // A conflict when the date's own window does not resolve.
+  days: Array<{ date: string; result: OccurrenceResult }> | ConflictReason;
+}
+
+let keptDays: Days | null = null;
+
 // An instant exactly at a window's start is eating; exactly at its end, fasting.
 export function computeStatus(schedule: unknown, now: number, zone: string): ClockStatus {
-  if (!EpochMs.safeParse(now).success || !TimeZoneName.safeParse(zone).success) return { status: "time-unavailable" };
+  if (last !== null && last.schedule === schedule && last.now === now && last.zone === zone) return last.status;
+  const status = resolveStatus(schedule, now, zone);
+  last = { schedule, now, zone, status };
+  return status;
+}
+
+function resolveStatus(schedule: unknown, now: number, zone: string): ClockStatus {
+  if (!EpochMs.safeParse(now).success) return { status: "time-unavailable" };
+  const kept = keptDays;
+  if (kept !== null && kept.schedule === schedule && kept.zone === zone && kept.fromMs <= now && now < kept.toMs) {
+    return judge(kept, now);
+  }
+  if (!TimeZoneName.safeParse(zone).success) return { status: "time-unavailable" };
   if (schedule === null) return { status: "example" };
   const valid = Schedule.safeParse(schedule);
   if (!valid.success) return conflict("invalid-schedule");
@@ -87,9 +119,22 @@ export function computeStatus(schedule: unknown, now: number, zone: string): Clo
   };
   // Today's own window must resolve, even when an earlier window still holds the instant.
   const todays = resolveDay(0);
-  if (!todays.result.ok) return conflict(todays.result.reason);
-  const days = [resolveDay(-2), resolveDay(-1), todays, resolveDay(1), resolveDay(2)];
+  const days = todays.result.ok
+    ? [resolveDay(-2), resolveDay(-1), todays, resolveDay(1), resolveDay(2)]
+    : todays.result.reason;
+  keptDays = {
+    schedule,
+    zone,
+    fromMs: today.toZonedDateTime({ timeZone: zone }).epochMilliseconds,
+    toMs: today.add({ days: 1 }).toZonedDateTime({ timeZone: zone }).epochMilliseconds,
+    nominal,
+    days,
+  };
+  return judge(keptDays, now);
+}
 
+function judge({ zone, nominal, days }: Days, now: number): ClockStatus {
+  if (typeof days === "string") return conflict(days);
   // Array sort is stable, so equal starts keep date order.
   const sorted = days
     .flatMap(({ result }) => (result.ok ? [result.occurrence] : []))

@@ -1,8 +1,20 @@
 // The device's time zone, and the one gate through which it may enter the stored preferences.
 import { TimeZoneName, type Preferences } from "./schemas";
 
+// The zone is read every second, and a formatter is costly to build (each holds its own ICU
+// formatter, memory the script's collector does not see). One is kept while the local offset
+// stays; a new zone the platform reports with another offset brings a new formatter at once, one
+// with the same offset at the next offset change.
+let kept: { formatter: Intl.DateTimeFormat; offset: number } | null = null;
+
+function defaultFormatter(): Intl.DateTimeFormat {
+  const offset = new Date().getTimezoneOffset();
+  if (kept === null || kept.offset !== offset) kept = { formatter: new Intl.DateTimeFormat(), offset };
+  return kept.formatter;
+}
+
 export function deviceTimeZone(): string {
-  const zone: unknown = new Intl.DateTimeFormat().resolvedOptions().timeZone;
+  const zone: unknown = defaultFormatter().resolvedOptions().timeZone;
   // ICU can report no zone at all when the system names one it does not know.
   if (typeof zone !== "string") return "";
   // Some platforms report UTC as a zero offset.

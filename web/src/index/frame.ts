@@ -46,7 +46,7 @@ interface Frame {
   current: ViewName;
   zone: string;
   lastKnownZone: string;
-  updater: (() => void) | null;
+  updater: ((instant: number) => void) | null;
   noticeExpiry: number;
   // The store's last message already shown; only a newer one is news worth showing.
   seenMessageSerial: number;
@@ -150,13 +150,15 @@ function tick(frame: Frame): void {
     void store.followTimeZone(frame.zone);
   }
   host.tick(store.preferences, now, frame.zone);
-  // A hidden page draws nothing; the visibility change brings the view up to date on return.
-  if (!pageHidden()) frame.updater?.();
+  // A page not shown draws nothing; the visibility change brings the view up to date on return.
+  if (!pageShown()) return;
+  // The same instant as the reminders', so the clock status is resolved once per tick.
+  frame.updater?.(now);
   if (now >= frame.noticeExpiry) frame.layout.notice.hide();
 }
 
-function pageHidden(): boolean {
-  return document.visibilityState === "hidden";
+function pageShown(): boolean {
+  return document.visibilityState === "visible";
 }
 
 // The page-wide events the frame answers.
@@ -191,7 +193,7 @@ function documentListeners(frame: Frame): Listeners {
   const { store, host } = frame;
   const onVisibility = (): void => {
     host.resetReminders();
-    if (!pageHidden()) frame.updater?.();
+    if (pageShown()) frame.updater?.(frame.clock.now());
     void store.externalChange();
     store.prune();
   };

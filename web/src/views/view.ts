@@ -25,8 +25,9 @@ export interface ViewContext {
 
 export interface RenderedView {
   element: HTMLElement;
-  // Called every second and whenever the page's visibility changes, while this build is shown.
-  update?: () => void;
+  // Called with the frame's instant every second and whenever the page becomes visible, while
+  // this build is shown.
+  update?: (instant: number) => void;
 }
 
 export type ViewBuilder = (context: ViewContext) => RenderedView;

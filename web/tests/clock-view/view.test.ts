@@ -14,7 +14,7 @@ function prefs(scheduleValue: Schedule | null, changes: Partial<Preferences> = {
   return preferences({ schedule: scheduleValue, ...changes });
 }
 
-let shownUpdate: () => void = () => undefined;
+let shownUpdate: (instant?: number) => void = () => undefined;
 
 function build(fake: FakeClock): HTMLElement {
   const view = clockView(fake.context);
@@ -163,21 +163,21 @@ describe("the clock-change note", () => {
 });
 
 describe("the per-second update", () => {
-  test("replaces the dial only when the minute, the format or the window changes", () => {
+  test("draws the dial again only for a new format or window", () => {
     const fake = fakeClock(prefs(schedule("09:00", "19:00")), at("2026-06-01T12:00:05+02:00"), berlin);
     const view = build(fake);
     const dial = (): Element | null => view.querySelector("svg.dial");
     const first = dial();
-    fake.now += 50_000;
+    fake.now += 60_000;
     shownUpdate();
-    assert.equal(dial(), first, "same minute");
-    fake.now += 10_000;
-    shownUpdate();
-    const second = dial();
-    assert.notEqual(second, first, "next minute");
+    assert.equal(dial(), first, "next minute");
     fake.preferences = { ...fake.preferences, display: { ...fake.preferences.display, timeFormat: "12-hour" } };
     shownUpdate();
-    assert.notEqual(dial(), second, "new format");
+    const second = dial();
+    assert.notEqual(second, first, "new format");
+    fake.preferences = { ...fake.preferences, schedule: schedule("10:00", "18:00") };
+    shownUpdate();
+    assert.notEqual(dial(), second, "new window");
   });
 
   // Every write to the page costs a layout and a repaint, so a second that changes no text
@@ -204,14 +204,34 @@ describe("the per-second update", () => {
     });
   }
 
-  test("writes the texts that changed", () => {
+  // The minute turns at 18:59:00: the countdown, the current time and the marker change, nothing
+  // else is written.
+  test("a new minute writes exactly what changed", () => {
     const fake = fakeClock(prefs(schedule("09:00", "19:00")), at("2026-06-01T18:58:59+02:00"), berlin);
+    fake.audioReady = true;
     const view = build(fake);
     assert.equal(text(view, ".countdown"), "2m");
     assert.equal(text(view, ".current-time"), `Now ${t("18:58")}`);
+    const observer = new window.MutationObserver(() => undefined);
+    observer.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
     fake.now += 1000;
     shownUpdate();
+    const records = observer.takeRecords();
+    observer.disconnect();
+    const target = (node: Node): string => {
+      const element = node instanceof window.Element ? node : node.parentElement;
+      return element?.getAttribute("class") ?? "";
+    };
+    const written = records.map((record) => `${record.type} ${target(record.target)} ${record.attributeName ?? ""}`.trim());
+    assert.deepEqual(new Set(written), new Set(["childList countdown", "childList current-time", "attributes dial-marker cx", "attributes dial-marker cy"]));
     assert.equal(text(view, ".countdown"), "1m");
+    assert.equal(text(view, ".current-time"), `Now ${t("18:59")}`);
+  });
+
+  test("the frame's instant wins over the page's clock", () => {
+    const fake = fakeClock(prefs(schedule("09:00", "19:00")), at("2026-06-01T18:58:59+02:00"), berlin);
+    const view = build(fake);
+    shownUpdate(at("2026-06-01T18:59:30+02:00"));
     assert.equal(text(view, ".current-time"), `Now ${t("18:59")}`);
   });
 });

@@ -2,6 +2,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 
 import { computeStatus, type ClockStatus } from "../../src/clock";
+import type { Schedule } from "../../src/device-time";
 import { at, schedule } from "../device-time/fixtures";
 
 // What a table row expects: the status, and for a running one its phase and the instants of the
@@ -120,4 +121,54 @@ describe("computeStatus", () => {
     assert.equal(status.previousTransition.kind, "fasting-start");
     assert.equal(status.nextTransition.kind, "eating-start");
   });
+});
+
+describe("asked twice in one tick", () => {
+  const kept = schedule("09:00", "19:00");
+  const now = at("2026-06-01T12:00:00+02:00");
+
+  test("the same schedule, instant and zone answer the status already resolved", () => {
+    assert.equal(computeStatus(kept, now, "Europe/Berlin"), computeStatus(kept, now, "Europe/Berlin"));
+  });
+
+  const changes: Array<[string, () => ClockStatus]> = [
+    ["another instant", () => computeStatus(kept, now + 1, "Europe/Berlin")],
+    ["another zone", () => computeStatus(kept, now, "Europe/Paris")],
+    ["another schedule with the same times", () => computeStatus(schedule("09:00", "19:00"), now, "Europe/Berlin")],
+  ];
+  for (const [what, ask] of changes) {
+    test(`${what} resolves anew`, () => {
+      const first = computeStatus(kept, now, "Europe/Berlin");
+      const next = ask();
+      assert.notEqual(next, first);
+      assert.deepEqual(summary(next), summary(first));
+    });
+  }
+});
+
+describe("ticking through the days with one schedule", () => {
+  // Each instant also a millisecond before it, so every local midnight is met from both sides;
+  // the last Sunday of March 2026 skips 02:00 in Berlin.
+  const instants: number[] = [];
+  for (let step = 0; step < 4 * 48; step += 1) {
+    const instant = at("2026-03-27T23:30:00+01:00") + step * 1_800_000;
+    instants.push(instant - 1, instant);
+  }
+  const schedules: Array<[string, () => Schedule]> = [
+    ["an ordinary window", () => schedule("09:00", "19:00")],
+    ["a window over midnight", () => schedule("22:00", "06:00")],
+    ["a window over the skipped hour", () => schedule("01:00", "05:00")],
+    ["a window that starts in the skipped hour", () => schedule("02:30", "03:00")],
+  ];
+  for (const [what, make] of schedules) {
+    test(`${what} reads as a fresh schedule at every instant`, () => {
+      // One schedule ticked through first, then a new schedule at each instant.
+      const kept = make();
+      const ticked = instants.map((instant) => computeStatus(kept, instant, "Europe/Berlin"));
+      instants.forEach((instant, index) => {
+        const fresh = computeStatus(make(), instant, "Europe/Berlin");
+        assert.deepEqual(ticked[index], fresh, new Date(instant).toISOString());
+      });
+    });
+  }
 });

@@ -4,6 +4,8 @@ import { afterEach, describe, test } from "node:test";
 import { defaultPreferences, deviceTimeZone, storableTimeZone, withLastKnownTimeZone } from "../../src/device-time";
 
 const resolvedOptions = Intl.DateTimeFormat.prototype.resolvedOptions;
+const PlatformFormat = Intl.DateTimeFormat;
+const timezoneOffset = Date.prototype.getTimezoneOffset;
 
 function reportZone(zone: string | undefined): void {
   Intl.DateTimeFormat.prototype.resolvedOptions = function () {
@@ -13,6 +15,8 @@ function reportZone(zone: string | undefined): void {
 
 afterEach(() => {
   Intl.DateTimeFormat.prototype.resolvedOptions = resolvedOptions;
+  Intl.DateTimeFormat = PlatformFormat;
+  Date.prototype.getTimezoneOffset = timezoneOffset;
 });
 
 describe("deviceTimeZone", () => {
@@ -32,6 +36,38 @@ describe("deviceTimeZone", () => {
       assert.equal(deviceTimeZone(), expected);
     });
   }
+});
+
+describe("reading the device zone every second", () => {
+  // Counts the formatters built; the platform's own does the work.
+  function countBuilds(): { count: number } {
+    const builds = { count: 0 };
+    Intl.DateTimeFormat = new Proxy(PlatformFormat, {
+      construct(target, args: ConstructorParameters<typeof Intl.DateTimeFormat>) {
+        builds.count += 1;
+        return new target(...args);
+      },
+    });
+    return builds;
+  }
+
+  test("builds no formatter while the local offset stays", () => {
+    deviceTimeZone();
+    const builds = countBuilds();
+    for (let second = 0; second < 5; second += 1) deviceTimeZone();
+    assert.equal(builds.count, 0);
+  });
+
+  test("a new local offset reads the zone from a new formatter", () => {
+    deviceTimeZone();
+    const builds = countBuilds();
+    const offset = new Date().getTimezoneOffset();
+    Date.prototype.getTimezoneOffset = () => offset + 60;
+    reportZone("Atlantic/Azores");
+    assert.equal(deviceTimeZone(), "Atlantic/Azores");
+    deviceTimeZone();
+    assert.equal(builds.count, 1);
+  });
 });
 
 describe("the device zone in stored preferences", () => {

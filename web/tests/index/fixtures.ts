@@ -86,9 +86,16 @@ export function fakeHost(): { host: DesktopApi; record: HostRecord } {
 }
 
 // Views whose builds the test can tell apart and whose updater it can count.
-export function testViews(): { views: FrameViews; contexts: ViewContext[]; updates: string[]; setups: unknown[] } {
+export function testViews(): {
+  views: FrameViews;
+  contexts: ViewContext[];
+  updates: string[];
+  instants: number[];
+  setups: unknown[];
+} {
   const contexts: ViewContext[] = [];
   const updates: string[] = [];
+  const instants: number[] = [];
   const setups: unknown[] = [];
   const build = (name: string) => (context: ViewContext) => {
     contexts.push(context);
@@ -103,7 +110,11 @@ export function testViews(): { views: FrameViews; contexts: ViewContext[]; updat
       element.append(details);
     }
     element.append(input, plain);
-    return { element, update: () => updates.push(name) };
+    const update = (instant: number): void => {
+      updates.push(name);
+      instants.push(instant);
+    };
+    return { element, update };
   };
   return {
     views: {
@@ -113,6 +124,7 @@ export function testViews(): { views: FrameViews; contexts: ViewContext[]; updat
     },
     contexts,
     updates,
+    instants,
     setups,
   };
 }

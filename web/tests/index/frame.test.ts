@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, test } from "node:test";
 
 import { ClockStore, type SavingState } from "../../src/clock";
 import type { Data, Schedule } from "../../src/device-time";
-import { mountApp } from "../../src/index/frame";
+import { mountApp, noticeMs } from "../../src/index/frame";
 import type { ApplySchedule, ViewContext } from "../../src/views";
 import { at, clockDocument, schedule } from "../device-time/fixtures";
 import { FakeClock, MemoryRepository, fakeHost, testViews, type HostRecord } from "./fixtures";
@@ -54,8 +54,10 @@ beforeEach(() => {
 });
 
 // The document's visibility as the page reads it; the test window is always visible itself.
-function hidePage(hidden: boolean): void {
-  if (hidden) Object.defineProperty(document, "visibilityState", { value: "hidden", configurable: true });
+// true hides the page; a text names another state that is not "visible".
+function hidePage(hidden: boolean | DocumentVisibilityState): void {
+  const state = hidden === true ? "hidden" : hidden;
+  if (state !== false) Object.defineProperty(document, "visibilityState", { value: state, configurable: true });
   else Reflect.deleteProperty(document, "visibilityState");
 }
 
@@ -211,6 +213,8 @@ describe("the one-second tick", () => {
     clock.fire(1000, start + 1000);
     assert.deepEqual(record.calls, [`tick ${start + 1000} Asia/Tokyo`]);
     assert.deepEqual(views.updates, ["clock"]);
+    // The same instant, so the reminders and the view judge one moment.
+    assert.equal(views.instants.at(-1), start + 1000);
   });
 
   test("follows a new device zone once: message, reminders reset, stored zone", async () => {
@@ -251,20 +255,26 @@ describe("the one-second tick", () => {
     assert.equal(message().hidden, true);
   });
 
-  test("of a hidden page keeps the reminders going but does no view work", async () => {
-    await mount();
-    views.updates.length = 0;
-    hidePage(true);
-    clock.fire(1000, start + 1000);
-    assert.deepEqual(record.calls, [`tick ${start + 1000} Asia/Tokyo`]);
-    assert.deepEqual(views.updates, []);
-    // Hiding updates nothing; coming back brings the view up to date at once.
-    document.dispatchEvent(new Event("visibilitychange"));
-    assert.deepEqual(views.updates, []);
-    hidePage(false);
-    document.dispatchEvent(new Event("visibilitychange"));
-    assert.deepEqual(views.updates, ["clock"]);
-  });
+  for (const state of ["hidden", "prerender"] as DocumentVisibilityState[]) {
+    test(`of a page ${state} keeps the reminders going but does no view work`, async () => {
+      await mount();
+      window.dispatchEvent(new CustomEvent("clock-reminder", { detail: { kind: "fasting-start", atMs: start } }));
+      views.updates.length = 0;
+      hidePage(state);
+      clock.fire(1000, start + noticeMs);
+      assert.deepEqual(record.calls, [`tick ${start + noticeMs} Asia/Tokyo`]);
+      assert.deepEqual(views.updates, []);
+      assert.equal(notice().hidden, false, "the notice stays until the page is shown");
+      // Hiding updates nothing; coming back brings the view up to date at once.
+      document.dispatchEvent(new Event("visibilitychange"));
+      assert.deepEqual(views.updates, []);
+      hidePage(false);
+      clock.time = start + noticeMs + 10;
+      document.dispatchEvent(new Event("visibilitychange"));
+      assert.deepEqual(views.updates, ["clock"]);
+      assert.equal(views.instants.at(-1), start + noticeMs + 10);
+    });
+  }
 
   test("writes nothing to the frame when nothing changed", async () => {
     await mount();
