@@ -25,5 +25,5 @@ export {
 export { defaultPreferences } from "./defaults";
 export { maxBackupLength, parseSettingsBackup, validateState } from "./validate";
 export type { BackupFailure, StateFailure } from "./validate";
-export { deviceTimeZone, storableTimeZone, withLastKnownTimeZone } from "./zone";
+export { deviceTimeZone, forgetDeviceTimeZone, storableTimeZone, withLastKnownTimeZone } from "./zone";
 export { dateTimeFormat } from "./formatters";

@@ -3,9 +3,14 @@ import { TimeZoneName, type Preferences } from "./schemas";
 
 // The zone is read every second, and a formatter is costly to build (each holds its own ICU
 // formatter, memory the script's collector does not see). One is kept while the local offset
-// stays; a new zone the platform reports with another offset brings a new formatter at once, one
-// with the same offset at the next offset change.
+// stays; a new zone with another offset brings a new formatter at once, one with the same offset
+// when the desktop layer reports the system's zone changed (`forgetDeviceTimeZone`).
 let kept: { formatter: Intl.DateTimeFormat; offset: number } | null = null;
+
+// The system named another zone: the next read asks the platform again.
+export function forgetDeviceTimeZone(): void {
+  kept = null;
+}
 
 function defaultFormatter(): Intl.DateTimeFormat {
   const offset = new Date().getTimezoneOffset();

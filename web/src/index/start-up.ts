@@ -2,7 +2,7 @@
 // before the frame is mounted, so nothing can edit the clock document while it loads.
 import { ChimePlayer, ReminderScheduler, type ChimePlayerOptions } from "../chimes";
 import { ClockStore, NativeReminderSync, createStateRepository } from "../clock";
-import { deviceTimeZone } from "../device-time";
+import { deviceTimeZone, forgetDeviceTimeZone } from "../device-time";
 import { invoke, listen } from "../dom";
 import type * as LoggingModule from "../logging";
 import type * as UpdatesModule from "../updates";
@@ -90,6 +90,8 @@ export async function startPage(options: StartOptions = {}): Promise<StartedPage
     unlisten = await listen("clock-heartbeat", ({ payload }) => {
       // The system's zone name, empty when the system names none.
       if (typeof payload !== "string") return;
+      // The kept device-zone formatter notices a new zone only by a new offset; this is the other sign.
+      if (payload !== sync.systemZone) forgetDeviceTimeZone();
       sync.systemZone = payload;
       sync.syncNativeReminders(store.preferences, clock.now());
     });

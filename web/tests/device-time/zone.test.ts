@@ -1,7 +1,13 @@
 import assert from "node:assert/strict";
 import { afterEach, describe, test } from "node:test";
 
-import { defaultPreferences, deviceTimeZone, storableTimeZone, withLastKnownTimeZone } from "../../src/device-time";
+import {
+  defaultPreferences,
+  deviceTimeZone,
+  forgetDeviceTimeZone,
+  storableTimeZone,
+  withLastKnownTimeZone,
+} from "../../src/device-time";
 
 const resolvedOptions = Intl.DateTimeFormat.prototype.resolvedOptions;
 const PlatformFormat = Intl.DateTimeFormat;
@@ -67,6 +73,25 @@ describe("reading the device zone every second", () => {
     assert.equal(deviceTimeZone(), "Atlantic/Azores");
     deviceTimeZone();
     assert.equal(builds.count, 1);
+  });
+
+  test("a zone with the same offset is read once the system reports it", () => {
+    // Each formatter knows the zone the platform had when it was built, as ICU's do.
+    let platformZone = "Europe/Berlin";
+    Intl.DateTimeFormat = new Proxy(PlatformFormat, {
+      construct(target, args: ConstructorParameters<typeof Intl.DateTimeFormat>) {
+        const formatter = new target(...args);
+        const zone = platformZone;
+        formatter.resolvedOptions = () => ({ ...resolvedOptions.call(formatter), timeZone: zone });
+        return formatter;
+      },
+    });
+    forgetDeviceTimeZone();
+    assert.equal(deviceTimeZone(), "Europe/Berlin");
+    platformZone = "Europe/Paris";
+    assert.equal(deviceTimeZone(), "Europe/Berlin");
+    forgetDeviceTimeZone();
+    assert.equal(deviceTimeZone(), "Europe/Paris");
   });
 });
 

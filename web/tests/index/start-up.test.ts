@@ -190,6 +190,28 @@ describe("start-up", () => {
     assert.equal((sent("replace_reminders").at(-1)?.args as { zone: string }).zone, "");
     assert.equal(unavailable, 1);
   });
+  test("a heartbeat naming another system zone makes the device zone be read afresh", async () => {
+    await startWith();
+    deviceTimeZone();
+    const Platform = Intl.DateTimeFormat;
+    let fresh = 0;
+    Intl.DateTimeFormat = new Proxy(Platform, {
+      construct(target, args: ConstructorParameters<typeof Intl.DateTimeFormat>) {
+        if (args.length === 0) fresh += 1;
+        return new target(...args);
+      },
+    });
+    try {
+      window.__nimbrelEvents?.dispatch("clock-heartbeat", "Asia/Tokyo");
+      deviceTimeZone();
+      assert.equal(fresh, 0);
+      window.__nimbrelEvents?.dispatch("clock-heartbeat", "Europe/Paris");
+      deviceTimeZone();
+      assert.equal(fresh, 1);
+    } finally {
+      Intl.DateTimeFormat = Platform;
+    }
+  });
 });
 
 describe("changing the desktop options", () => {
