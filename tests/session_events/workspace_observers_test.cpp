@@ -13,6 +13,7 @@
 
 #include "fakes/bus_peer.hpp"
 #include "fakes/fake_app.hpp"
+#include "fakes/main_loop_wait.hpp"
 #include "fakes/private_bus.hpp"
 #include "fakes/temp_dir.hpp"
 
@@ -96,11 +97,7 @@ class WorkspaceObserversTest : public ::testing::Test {
   // Runs the main context until `events` holds `count` events or a generous deadline passes, then
   // handles whatever else is already queued, so an event that should not be there shows.
   static void wait_for(const Events& events, std::size_t count) {
-    bool expired = false;
-    const guint deadline = g_timeout_add_seconds(
-        30, [](gpointer flag) { *static_cast<bool*>(flag) = true; return G_SOURCE_REMOVE; }, &expired);
-    while (events.size() < count && !expired) g_main_context_iteration(nullptr, TRUE);
-    if (!expired) g_source_remove(deadline);
+    testing::run_main_loop_until([&] { return events.size() >= count; }, 30);
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
   }

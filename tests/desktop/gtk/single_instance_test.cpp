@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include "fakes/main_loop_wait.hpp"
 #include "fakes/temp_dir.hpp"
 
 namespace nimbrel::desktop::gtk {
@@ -159,20 +160,8 @@ class SingleInstance : public ::testing::Test {
   // A client that connects and then sends nothing.
   int idle_connection() { return connection(true); }
 
-  // Runs the main loop until `done` holds, or gives up after a time far beyond any slow machine
-  // so that a listener that never answers fails the test instead of hanging it.
-  static void serve_until(const std::function<bool()>& done) {
-    bool gave_up = false;
-    const guint guard = g_timeout_add_seconds(
-        30,
-        [](gpointer flag) -> gboolean {
-          *static_cast<bool*>(flag) = true;
-          return G_SOURCE_REMOVE;
-        },
-        &gave_up);
-    while (!done() && !gave_up) g_main_context_iteration(nullptr, TRUE);
-    if (!gave_up) g_source_remove(guard);
-  }
+  // A listener that never answers fails the test instead of hanging it.
+  static void serve_until(const std::function<bool()>& done) { testing::run_main_loop_until(done, 30); }
 
   testing::TempDir dir_;
   std::vector<SecondLaunch> launches_;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "desktop/gtk/web_window.hpp"
+#include "fakes/main_loop_wait.hpp"
 
 namespace nimbrel::desktop::gtk {
 namespace {
@@ -60,21 +61,8 @@ class CrashedPage : public ::testing::Test {
     g_object_unref(context_);
   }
 
-  // Runs the main loop until `done` holds, or gives up after a time far beyond any slow machine
-  // so that a window that never gets there fails the test instead of hanging it.
-  static void serve_until(const std::function<bool()>& done) {
-    bool gave_up = false;
-    const guint guard = g_timeout_add_seconds(
-        60,
-        [](gpointer flag) -> gboolean {
-          *static_cast<bool*>(flag) = true;
-          return G_SOURCE_REMOVE;
-        },
-        &gave_up);
-    while (!done() && !gave_up) g_main_context_iteration(nullptr, TRUE);
-    if (!gave_up) g_source_remove(guard);
-    ASSERT_FALSE(gave_up);
-  }
+  // A window that never gets there fails the test instead of hanging it.
+  static void serve_until(const std::function<bool()>& done) { ASSERT_TRUE(testing::run_main_loop_until(done, 60)); }
 
   // Ends the page's web process (once its page has loaded: WebKit aborts on a web process that
   // ends before it has started up) and waits until the window has seen it go.
