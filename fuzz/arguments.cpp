@@ -1,6 +1,7 @@
 // Command arguments as the page sends them: the `args` object's text, then each member through
 // the decoders the commands use, and the update command's request.
 #include <string>
+#include <string_view>
 
 #include "desktop/arguments.hpp"
 #include "desktop_updates/update_request.hpp"
@@ -9,7 +10,8 @@
 using namespace nimbrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto args = desktop::read_arguments(fuzz::as_text(data, size), "fuzz");
+  const std::string_view text = fuzz::as_text(data, size);
+  auto args = desktop::read_arguments(common::SecureString(text.begin(), text.end()), "fuzz");
   if (!args) return 0;
   desktop::Invoke call{"fuzz", std::move(*args), "main", nullptr};
   for (const char* key : {"data", "expected", "items", "request", "secret"}) {
