@@ -7,12 +7,55 @@
 namespace nimbrel::common {
 namespace {
 
+// The rules both readers apply while parsing, seen before anything deep is built: nesting depth
+// and repeated keys. Keeps the reason the first broken rule gives.
+class StrictRules {
+ public:
+  explicit StrictRules(JsonReadOptions options) : options_(options) {}
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    if (reason_.empty()) reason_ = error.what();
+    return false;
+  }
+
+  const std::string& reason() const { return reason_; }
+
+ protected:
+  bool refuse(std::string reason) {
+    reason_ = std::move(reason);
+    return false;
+  }
+
+  // False, with the reason, when a container opened inside `open` others would nest too deep.
+  bool may_open(std::size_t open) {
+    if (open + 1 > options_.max_depth) {
+      return refuse("nesting deeper than " + std::to_string(options_.max_depth) + " levels");
+    }
+    return true;
+  }
+
+  // Whether a key repeated in an object inside `open` containers (itself included) is refused.
+  bool refuses_repeats(std::size_t open) const {
+    return options_.duplicates == DuplicateKeys::refuse ||
+           (options_.duplicates == DuplicateKeys::refuse_top_level && open == 1);
+  }
+
+  template <class Name>
+  bool refuse_repeated(const Name& name) {
+    return refuse("duplicate key `" + std::string(name.begin(), name.end()) + "`");
+  }
+
+ private:
+  JsonReadOptions options_;
+  std::string reason_;
+};
+
 // Builds the value through the SAX interface so that depth and duplicate keys are seen while
 // parsing, before anything deep is built.
 template <class J>
-class StrictBuilder {
+class StrictBuilder : public StrictRules {
  public:
-  explicit StrictBuilder(JsonReadOptions options) : options_(options) {}
+  explicit StrictBuilder(JsonReadOptions options) : StrictRules(options) {}
 
   bool null() { return place(J(nullptr)); }
   bool boolean(bool value) { return place(J(value)); }
@@ -31,33 +74,18 @@ class StrictBuilder {
   bool key(typename J::string_t& name) {
     J& object = *stack_.back();
     if (object.contains(name)) {
-      const bool refused = options_.duplicates == DuplicateKeys::refuse ||
-                           (options_.duplicates == DuplicateKeys::refuse_top_level && stack_.size() == 1);
-      if (refused) return refuse("duplicate key `" + std::string(name.begin(), name.end()) + "`");
+      if (refuses_repeats(stack_.size())) return refuse_repeated(name);
       object.erase(name);  // the repeated key keeps its last value
     }
     pending_key_ = std::move(name);
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-    if (reason_.empty()) reason_ = error.what();
-    return false;
-  }
-
   J take() { return std::move(root_); }
-  const std::string& reason() const { return reason_; }
 
  private:
-  bool refuse(std::string reason) {
-    reason_ = std::move(reason);
-    return false;
-  }
-
   bool open(J container) {
-    if (stack_.size() + 1 > options_.max_depth) {
-      return refuse("nesting deeper than " + std::to_string(options_.max_depth) + " levels");
-    }
+    if (!may_open(stack_.size())) return false;
     J* slot = insert(std::move(container));
     stack_.push_back(slot);
     return true;
@@ -88,20 +116,18 @@ class StrictBuilder {
     return &where.value();
   }
 
-  JsonReadOptions options_;
   J root_;
   std::vector<J*> stack_;
   typename J::string_t pending_key_;
-  std::string reason_;
 };
 
-// The same rules as StrictBuilder, building nothing: it keeps only the keys of the open objects
-// whose repeats it must refuse. The lexer's buffers are a SecretJson's, in wiped memory.
-class StrictChecker {
+// The same rules, building nothing: it keeps only the keys of the open objects whose repeats it
+// must refuse. The lexer's buffers are a SecretJson's, in wiped memory.
+class StrictChecker : public StrictRules {
  public:
   using J = SecretJson;
 
-  explicit StrictChecker(JsonReadOptions options) : options_(options) {}
+  explicit StrictChecker(JsonReadOptions options) : StrictRules(options) {}
 
   bool null() { return place(J::value_t::null); }
   bool boolean(bool) { return place(J::value_t::boolean); }
@@ -118,32 +144,15 @@ class StrictChecker {
   bool end_array() { return close(); }
 
   bool key(J::string_t& name) {
-    const bool refused = options_.duplicates == DuplicateKeys::refuse ||
-                         (options_.duplicates == DuplicateKeys::refuse_top_level && keys_.size() == 1);
-    if (refused && !keys_.back().insert(name).second) {
-      return refuse("duplicate key `" + std::string(name.begin(), name.end()) + "`");
-    }
+    if (refuses_repeats(keys_.size()) && !keys_.back().insert(name).second) return refuse_repeated(name);
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-    if (reason_.empty()) reason_ = error.what();
-    return false;
-  }
-
   J::value_t root() const { return root_; }
-  const std::string& reason() const { return reason_; }
 
  private:
-  bool refuse(std::string reason) {
-    reason_ = std::move(reason);
-    return false;
-  }
-
   bool open(J::value_t kind) {
-    if (keys_.size() + 1 > options_.max_depth) {
-      return refuse("nesting deeper than " + std::to_string(options_.max_depth) + " levels");
-    }
+    if (!may_open(keys_.size())) return false;
     place(kind);
     keys_.emplace_back();  // arrays too, so that the depth is the stack's size
     return true;
@@ -159,11 +168,9 @@ class StrictChecker {
     return true;
   }
 
-  JsonReadOptions options_;
   J::value_t root_ = J::value_t::discarded;
   // Keys may be secrets too: their nodes are wiped like the strings.
   std::vector<std::set<SecureString, std::less<>, SecureAllocator<SecureString>>> keys_;
-  std::string reason_;
 };
 
 // The parser ends its input at a NUL byte and skips a leading byte-order mark: either would let
