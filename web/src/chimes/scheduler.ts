@@ -1,6 +1,6 @@
 // Announces each planned reminder inside the page while it is visible: once a second it checks
 // whether the reminder planned at the previous tick has just fallen due, and delivers it once.
-import { inQuietHours, nextReminder, zonedClockTime, type Reminder } from "../clock";
+import { inQuietHours, nextReminder, planSignature, zonedClockTime, type Reminder } from "../clock";
 import type { Preferences } from "../device-time";
 import { sharedFacts } from "../shared";
 import type { ChimePlayer } from "./chime-player";
@@ -25,6 +25,7 @@ export class ReminderScheduler {
   lastTick = 0;
   signature = "";
   readonly delivered: string[] = [];
+  readonly #signatureOf = planSignature();
   readonly #visible: () => boolean;
   readonly #events: EventTarget;
 
@@ -36,7 +37,7 @@ export class ReminderScheduler {
   }
 
   tick(preferences: Preferences, instant: number, zone: string): void {
-    const signature = JSON.stringify([preferences.schedule, preferences.sound, zone]);
+    const signature = this.#signatureOf(preferences.schedule, preferences.sound, zone);
     const visible = this.#visible();
     const due = this.next;
     // A changed plan, a hidden page, a stalled page or a clock that went back delivers nothing:

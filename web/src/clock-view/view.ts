@@ -1,7 +1,7 @@
 // The clock view: the dial with the centre texts, the schedule card, the sound and saving strip,
 // and the controls of the wall view. Built anew at every re-render; its per-second update
 // refreshes it in between.
-import { computeStatus, zonedClockTime } from "../clock";
+import { computeStatus, sameInputs, zonedClockTime, type ClockStatus } from "../clock";
 import { makeElement, makeParagraph, setText } from "../dom";
 import { scheduleCard } from "./card";
 import type { ClockViewContext, RenderedClockView } from "./context";
@@ -34,6 +34,8 @@ export function clockView(context: ClockViewContext): RenderedClockView {
 
   // The dial is drawn again only for a new window or format; a new minute moves its marker.
   let drawn: { dial: SVGSVGElement; schedule: unknown; format: string; time: string } | null = null;
+  // What the dial and the texts below are made of; most seconds change none of it.
+  let shownFrom: unknown[] = [];
   const update = (instant = context.now()): void => {
     const deviceZone = context.zone();
     const current = store.preferences;
@@ -43,6 +45,9 @@ export function clockView(context: ClockViewContext): RenderedClockView {
     // An unusable zone shows the conflict texts; the clock itself must still read somewhere.
     const readableZone = formattableZone(deviceZone);
     const hhmm = zonedClockTime(instant, readableZone);
+    const inputs = [current, deviceZone, hhmm, audio.ready, dimLabel(), ...statusInputs(status)];
+    if (sameInputs(inputs, shownFrom)) return;
+    shownFrom = inputs;
 
     const dialSchedule = schedule ?? exampleSchedule;
     if (drawn === null || drawn.schedule !== dialSchedule || drawn.format !== format) {
@@ -53,7 +58,7 @@ export function clockView(context: ClockViewContext): RenderedClockView {
       drawn.time = hhmm;
     }
 
-    // Most seconds change none of these texts; only changed ones are written.
+    // Only the texts that changed are written.
     setText(face.currentTime, `Now ${formatInstantTime(instant, readableZone, format)}`);
     const texts = stateTexts(schedule !== null, status, instant, format);
     setText(face.phase, texts.phase);
@@ -75,4 +80,12 @@ export function clockView(context: ClockViewContext): RenderedClockView {
 
   update();
   return { element: root, update };
+}
+
+// What the texts take from the status: a running phase's texts change with its window and with
+// the minutes left (the local time and date are inputs of their own).
+function statusInputs(status: ClockStatus): unknown[] {
+  if (status.status !== "running") return [status.status];
+  const { window } = status;
+  return [status.status, status.phase, window.startsAtMs, window.endsAtMs, Math.ceil(window.remainingMs / 60_000)];
 }

@@ -26,6 +26,8 @@ export type { ClockStatus, ConflictReason, PhaseWindow, RunningStatus } from "./
 export { inQuietHours, nextReminder, reminderText, upcomingReminders, zonedClockTime } from "./reminders";
 export type { Reminder, ReminderKind } from "./reminders";
 export { NativeReminderSync, resetReminders } from "./native-sync";
+export { planSignature, sameInputs } from "./plan-signature";
+export type { PlanSignature } from "./plan-signature";
 export type { NativeReminder, NativeSyncOptions, ReplaceReminders } from "./native-sync";
 export { callStateCommand, createStateRepository } from "./state-repository";
 export type { StateFailure, StateRepository, StateResult, StateSnapshot } from "./state-repository";

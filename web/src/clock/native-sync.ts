@@ -2,6 +2,7 @@
 // the notifications option and the system zone. The backend never computes reminder times.
 import { invoke } from "../dom";
 import { deviceTimeZone, type Preferences } from "../device-time";
+import { planSignature } from "./plan-signature";
 import { inQuietHours, upcomingReminders, zonedClockTime, type ReminderKind } from "./reminders";
 
 export interface NativeReminder {
@@ -32,6 +33,7 @@ export class NativeReminderSync {
   readonly #now: () => number;
   // What the last planned send was for; "" forces the next sync to send.
   #signature = "";
+  readonly #signatureOf = planSignature();
   #sentAt = 0;
   #previousTickAt = 0;
   // Calls run one after another in planning order, so an older list never overwrites a newer one.
@@ -56,7 +58,7 @@ export class NativeReminderSync {
   syncNativeReminders(preferences: Preferences, instant: number): void {
     const zone = this.systemZone;
     const notifications = this.#notifications();
-    const signature = JSON.stringify([preferences.schedule, preferences.sound, notifications, zone]);
+    const signature = this.#signatureOf(preferences.schedule, preferences.sound, notifications, zone);
     // The backend drops its list whenever its own tick sees the wall clock go back, however
     // small the step, so any step back past the previous tick resends.
     const wentBack = instant < this.#previousTickAt;

@@ -1,25 +1,25 @@
 // The device's time zone, and the one gate through which it may enter the stored preferences.
 import { TimeZoneName, type Preferences } from "./schemas";
 
-// The zone is read every second, and a formatter is costly to build (each holds its own ICU
-// formatter, memory the script's collector does not see). One is kept while the local offset
-// stays; a new zone with another offset brings a new formatter at once, one with the same offset
+// The zone is read every second, and asking the platform means building a formatter (each holds
+// its own ICU formatter, memory the script's collector does not see). The answer is kept while the
+// local offset stays; a new zone with another offset is asked for at once, one with the same offset
 // when the desktop layer reports the system's zone changed (`forgetDeviceTimeZone`).
-let kept: { formatter: Intl.DateTimeFormat; offset: number } | null = null;
+let kept: { offset: number; zone: string } | null = null;
 
 // The system named another zone: the next read asks the platform again.
 export function forgetDeviceTimeZone(): void {
   kept = null;
 }
 
-function defaultFormatter(): Intl.DateTimeFormat {
+export function deviceTimeZone(): string {
   const offset = new Date().getTimezoneOffset();
-  if (kept === null || kept.offset !== offset) kept = { formatter: new Intl.DateTimeFormat(), offset };
-  return kept.formatter;
+  if (kept === null || kept.offset !== offset) kept = { offset, zone: resolvedZone(new Intl.DateTimeFormat()) };
+  return kept.zone;
 }
 
-export function deviceTimeZone(): string {
-  const zone: unknown = defaultFormatter().resolvedOptions().timeZone;
+function resolvedZone(formatter: Intl.DateTimeFormat): string {
+  const zone: unknown = formatter.resolvedOptions().timeZone;
   // ICU can report no zone at all when the system names one it does not know.
   if (typeof zone !== "string") return "";
   // Some platforms report UTC as a zero offset.

@@ -228,6 +228,37 @@ describe("the per-second update", () => {
     assert.equal(text(view, ".current-time"), `Now ${t("18:59")}`);
   });
 
+  // A second that changes none of the texts' inputs skips the view's work; each input must
+  // still reach the page at the next second.
+  const inputChanges: Array<[string, (fake: FakeClock) => void, string, string]> = [
+    ["the audio becomes ready", (fake) => (fake.audioReady = true), ".utility-label", "Sound on while open"],
+    ["the device moves to another zone", (fake) => (fake.zone = "Europe/Lisbon"), ".current-time", `Now ${t("11:00")}`],
+    [
+      "a new time format",
+      (fake) => (fake.preferences = { ...fake.preferences, display: { ...fake.preferences.display, timeFormat: "12-hour" } }),
+      ".current-time",
+      `Now ${formatClockTime("12:00", "12-hour")}`,
+    ],
+    [
+      "a new window",
+      (fake) => (fake.preferences = { ...fake.preferences, schedule: schedule("09:00", "12:30") }),
+      ".countdown",
+      "30m",
+    ],
+  ];
+  for (const [what, change, selector, expected] of inputChanges) {
+    test(`shows a change within the minute: ${what}`, () => {
+      const fake = fakeClock(prefs(schedule("09:00", "19:00"), { sound: { ...prefs(null).sound, enabled: true } }), at("2026-06-01T12:00:05+02:00"), berlin);
+      const view = build(fake);
+      fake.now += 1000;
+      shownUpdate();
+      change(fake);
+      fake.now += 1000;
+      shownUpdate();
+      assert.equal(text(view, selector), expected);
+    });
+  }
+
   test("the frame's instant wins over the page's clock", () => {
     const fake = fakeClock(prefs(schedule("09:00", "19:00")), at("2026-06-01T18:58:59+02:00"), berlin);
     const view = build(fake);

@@ -39,6 +39,7 @@ describe("deviceTimeZone", () => {
   for (const [reported, expected] of cases) {
     test(`a platform reporting ${reported ?? "no zone"} answers ${expected || "an empty zone"}`, () => {
       reportZone(reported);
+      forgetDeviceTimeZone();
       assert.equal(deviceTimeZone(), expected);
     });
   }
@@ -57,11 +58,16 @@ describe("reading the device zone every second", () => {
     return builds;
   }
 
-  test("builds no formatter while the local offset stays", () => {
+  test("builds no formatter and asks none while the local offset stays", () => {
     deviceTimeZone();
     const builds = countBuilds();
+    let asked = 0;
+    Intl.DateTimeFormat.prototype.resolvedOptions = function () {
+      asked += 1;
+      return resolvedOptions.call(this);
+    };
     for (let second = 0; second < 5; second += 1) deviceTimeZone();
-    assert.equal(builds.count, 0);
+    assert.deepEqual([builds.count, asked], [0, 0]);
   });
 
   test("a new local offset reads the zone from a new formatter", () => {
