@@ -23,6 +23,12 @@ namespace {
 constexpr std::size_t kTaskWorkers = 4;
 constexpr std::size_t kBlockingWorkers = 8;
 
+// How often the web process measures its own memory. Each measurement walks every page it maps
+// (WebKit reads /proc/self/smaps), the costliest thing an idle clock does after its one-second
+// work; WebKit's default is every 30 seconds. The page's memory stays flat, so a slower watch
+// misses nothing.
+constexpr double kMemoryPollSeconds = 300;
+
 template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
@@ -207,7 +213,10 @@ void GtkFramework::create_web_context() {
       private_folders ? webkit_website_data_manager_new("base-data-directory", (*data / "webview").c_str(),
                                                         "base-cache-directory", cache->c_str(), nullptr)
                       : webkit_website_data_manager_new_ephemeral();
-  web_context_ = webkit_web_context_new_with_website_data_manager(manager);
+  g_autoptr(WebKitMemoryPressureSettings) pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_poll_interval(pressure, kMemoryPollSeconds);
+  web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                 "memory-pressure-settings", pressure, nullptr));
   register_asset_scheme(web_context_, context_);
   if (automation_) start_automation();
 
