@@ -12,7 +12,7 @@ export function planSignature(): PlanSignature {
   let kept: unknown[] = [];
   let text = "";
   return (...inputs) => {
-    if (text !== "" && sameInputs(inputs, kept)) return text;
+    if (sameInputs(inputs, kept)) return text;
     kept = inputs;
     text = JSON.stringify(inputs);
     return text;

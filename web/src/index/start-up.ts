@@ -90,7 +90,7 @@ export async function startPage(options: StartOptions = {}): Promise<StartedPage
     unlisten = await listen("clock-heartbeat", ({ payload }) => {
       // The system's zone name, empty when the system names none.
       if (typeof payload !== "string") return;
-      // The kept device-zone formatter notices a new zone only by a new offset; this is the other sign.
+      // The kept device zone is read again only for a new offset; this is the other sign.
       if (payload !== sync.systemZone) forgetDeviceTimeZone();
       sync.systemZone = payload;
       sync.syncNativeReminders(store.preferences, clock.now());
