@@ -1,14 +1,16 @@
 // The state commands through the real bridge: commit_state and read_state called from the page in
 // the real window (as the page calls them: arguments written with JSON.stringify, answers parsed),
-// each figure beside the bare SQLite transaction or select on the same document, in turns. Writes
-// rows for bench/table.sh to <work dir>/rows.tsv (the session's daemons print on standard output).
-//   NIMBREL_APP=<application> node bridge_bench.mjs <nimbrel-bench-core> <work dir> <pairs>
+// each figure beside the bare SQLite transaction or select on the same document, in turns; and
+// what WebKit's messaging alone costs: a bare window's page sending a commit's text to native code
+// and back. Writes rows for bench/table.sh to <work dir>/rows.tsv (the session's daemons print on
+// standard output).
+//   NIMBREL_APP=<application> node bridge_bench.mjs <nimbrel-bench-core> <nimbrel-bench-bare-window> <work dir> <pairs>
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { AppSession, BRIDGE_CALL } from '../tests/e2e/webdriver.mjs';
 
-const [core, work, pairsText] = process.argv.slice(2);
+const [core, bareWindow, work, pairsText] = process.argv.slice(2);
 const pairs = Number(pairsText);
 const CALLS = 20;
 
@@ -73,5 +75,21 @@ try {
   }
 } finally {
   await app.stop();
+}
+
+// Mean milliseconds of one round in a fresh bare window (its own data folder).
+const echo = (file, calls) => {
+  const data = mkdtempSync(join(work, 'bare-'));
+  try {
+    return Number(execFileSync(bareWindow, [data, '--echo', join(work, file), String(calls)], { encoding: 'utf8', timeout: 60000 }));
+  } finally {
+    rmSync(data, { recursive: true, force: true });
+  }
+};
+for (const size of ['small', 'largest']) {
+  const calls = size === 'small' ? CALLS : CALLS / 4;
+  const samples = Array.from({ length: pairs }, () => echo(`${size}.json`, calls).toFixed(4));
+  const label = size === 'small' ? 'small document' : `largest clock document ${Math.floor(documents[size].length / 1024)} KiB`;
+  rows.push([`commit's text to native and back, ${label} (bare window, page-side)`, '-', 'ms', samples.join(','), '', 'reported'].join('\t'));
 }
 writeFileSync(join(work, 'rows.tsv'), rows.map((row) => `${row}\n`).join(''));

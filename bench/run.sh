@@ -58,7 +58,7 @@ if [ "$window" = 1 ]; then
   cat "$work/window/rows.tsv" >>"$rows"
   echo "real bridge: $pairs pairs..." >&2
   bash scripts/headless-session.sh env NIMBREL_APP="$root/$build/src/app/nimbrel" node bench/bridge_bench.mjs \
-    "$root/$build/bench/nimbrel-bench-core" "$work/bridge" "$pairs" >"$work/bridge.log" 2>&1 ||
+    "$root/$build/bench/nimbrel-bench-core" "$root/$build/bench/nimbrel-bench-bare-window" "$work/bridge" "$pairs" >"$work/bridge.log" 2>&1 ||
     { tail -n 20 "$work/bridge.log" >&2; exit 1; }
   cat "$work/bridge/rows.tsv" >>"$rows"
 fi
