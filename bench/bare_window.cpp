@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -81,6 +82,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (echoing) {
+    const long calls = std::strtol(argv[4], nullptr, 10);
+    if (calls <= 0) {
+      g_printerr("calls must be a positive number\n");
+      return 2;
+    }
     gchar* contents = nullptr;
     gsize length = 0;
     if (!g_file_get_contents(argv[3], &contents, &length, nullptr)) {
@@ -89,7 +95,7 @@ int main(int argc, char** argv) {
     }
     document_text.assign(contents, length);
     g_free(contents);
-    page = echo_page(std::strtol(argv[4], nullptr, 10));
+    page = echo_page(calls);
   }
   const std::string data = argv[1];
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
