@@ -5,13 +5,13 @@
 // nothing here relies on them.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { rmSync, statSync } from 'node:fs';
+import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { AppSession, BRIDGE_CALL, appPath, isolatedEnv, launchApp, visibleWindowOf } from './webdriver.mjs';
+import { AppSession, BRIDGE_CALL, appPath, isolatedEnv, launchApp, removeRunFolders, visibleWindowOf } from './webdriver.mjs';
 import { setWindowInSetupDialog } from './page_actions.mjs';
 
 const closeWindowTool = process.env.NIMBREL_CLOSE_WINDOW;
@@ -194,7 +194,7 @@ describe('closing the window', () => {
       assert.deepEqual(await Promise.race([app.exited, gaveUp]), { code: 0, signal: null });
     } finally {
       if (app.child.exitCode === null && app.child.signalCode === null) app.child.kill('SIGKILL');
-      rmSync(root, { recursive: true, force: true });
+      await removeRunFolders(root);
     }
   });
 });

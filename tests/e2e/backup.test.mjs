@@ -10,7 +10,7 @@ import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { clickOn, setWindowInSetupDialog, storedPreferences, textOf } from './page_actions.mjs';
-import { AppSession, appPath, isolatedEnv, waitFor } from './webdriver.mjs';
+import { AppSession, appPath, isolatedEnv, removeRunFolders, waitFor } from './webdriver.mjs';
 
 const LOCALE = { TZ: 'Europe/Berlin', LANG: 'en_US.UTF-8' };
 
@@ -140,7 +140,7 @@ describe('the automation dialog file', () => {
         assert.notDeepEqual(ended, { code: 0, signal: null });
         assert.ok(stderr.includes(`application could not start: ${reason}`), stderr);
       } finally {
-        rmSync(root, { recursive: true, force: true });
+        await removeRunFolders(root);
       }
     });
   }

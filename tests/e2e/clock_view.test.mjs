@@ -2,12 +2,11 @@
 // a window set in the setup dialog and kept over a restart, the dark theme, and screenshots at the
 // usual and at the minimum window size. The zone and the language are fixed, so the texts are too.
 import assert from 'node:assert/strict';
-import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { clickOn, resizeWindow, screenshotDir, screenshotWindow, setValue, setWindowInSetupDialog, storedPreferences, textOf, textsOf } from './page_actions.mjs';
-import { AppSession, isolatedEnv, waitFor } from './webdriver.mjs';
+import { AppSession, isolatedEnv, removeRunFolders, waitFor } from './webdriver.mjs';
 
 const LOCALE = { TZ: 'Europe/Berlin', LANG: 'en_US.UTF-8' };
 const DARK_BACKGROUND = 'rgb(19, 31, 40)';
@@ -53,7 +52,7 @@ describe('the clock view in the real window', () => {
 
   after(async () => {
     await app?.stop();
-    if (folders) rmSync(folders.root, { recursive: true, force: true });
+    if (folders) await removeRunFolders(folders.root);
   });
 
   test('a first start shows the example schedule', async () => {

@@ -3,13 +3,13 @@
 // own key handling before the page.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { rmSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { AppSession, isolatedEnv, launchApp, visibleWindowOf, waitFor } from './webdriver.mjs';
+import { AppSession, isolatedEnv, launchApp, removeRunFolders, visibleWindowOf, waitFor } from './webdriver.mjs';
 
 const run = promisify(execFile);
 
@@ -35,7 +35,7 @@ describe('keyboard conventions', () => {
       assert.deepEqual(await Promise.race([app.exited, gaveUp]), { code: 0, signal: null });
     } finally {
       if (app.child.exitCode === null && app.child.signalCode === null) app.child.kill('SIGKILL');
-      rmSync(root, { recursive: true, force: true });
+      await removeRunFolders(root);
     }
   });
 
@@ -109,7 +109,7 @@ describe('text scaling', () => {
       await app?.stop();
       manager.kill('SIGTERM');
       await managerEnded;
-      rmSync(folders.root, { recursive: true, force: true, maxRetries: 5 });
+      await removeRunFolders(folders.root);
     }
   });
 });

@@ -3,13 +3,12 @@
 // page background included.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 
 import { clickOn, resizeWindow, screenshotDir, screenshotWindow, setValue, setWindowInSetupDialog, storedPreferences } from './page_actions.mjs';
-import { AppSession, isolatedEnv, waitFor } from './webdriver.mjs';
+import { AppSession, isolatedEnv, removeRunFolders, waitFor } from './webdriver.mjs';
 
 const LOCALE = { TZ: 'Europe/Berlin', LANG: 'en_US.UTF-8' };
 
@@ -80,7 +79,7 @@ describe('the layout in the real window', () => {
 
   after(async () => {
     await app?.stop();
-    if (folders) rmSync(folders.root, { recursive: true, force: true });
+    if (folders) await removeRunFolders(folders.root);
   });
 
   const theme = async (value) => {

@@ -7,14 +7,14 @@
 // window without a window manager, so only hidden, focused and unfocused are tested.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { copyFileSync, mkdirSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 import { NotifyMonitor, notificationServer } from './notify_monitor.mjs';
-import { AppSession, isolatedEnv, launchApp, visibleWindowOf, waitFor } from './webdriver.mjs';
+import { AppSession, isolatedEnv, launchApp, removeRunFolders, visibleWindowOf, waitFor } from './webdriver.mjs';
 
 const run = promisify(execFile);
 const closeWindowTool = process.env.NIMBREL_CLOSE_WINDOW;
@@ -127,7 +127,7 @@ describe('desktop notifications for due reminders', () => {
   after(async () => {
     await app?.stop();
     await bus?.stop();
-    if (folders) rmSync(folders.root, { recursive: true, force: true });
+    if (folders) await removeRunFolders(folders.root);
   });
 
   test('with the window hidden, a due reminder shows one notification with its texts and sound', async (t) => {

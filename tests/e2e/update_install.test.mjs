@@ -19,7 +19,7 @@ import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 
 import { clickOn, textOf } from './page_actions.mjs';
-import { AppSession, freePort, isolatedEnv, visibleWindowOf, waitFor } from './webdriver.mjs';
+import { AppSession, freePort, isolatedEnv, removeRunFolders, visibleWindowOf, waitFor } from './webdriver.mjs';
 
 const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const run = promisify(execFile);
@@ -132,7 +132,7 @@ describe('an installed copy updates itself', () => {
       server.server.stdin.end();
       server.server.kill('SIGTERM');
     }
-    if (folders) rmSync(folders.root, { recursive: true, force: true });
+    if (folders) await removeRunFolders(folders.root);
     if (work) rmSync(work, { recursive: true, force: true });
   });
 

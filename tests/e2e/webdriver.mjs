@@ -78,6 +78,21 @@ export function isolatedEnv(extra = {}) {
   };
 }
 
+// Removes the folders of a run that has ended. WebKit's helper processes outlive the application
+// by a moment and may still be writing their caches there, so a folder that filled up again while
+// it was being emptied is walked again (rmSync's own retries only try the same folder again).
+export async function removeRunFolders(root) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      rmSync(root, { recursive: true, force: true });
+      return;
+    } catch (error) {
+      if (error.code !== 'ENOTEMPTY' || attempt === 50) throw error;
+      await sleep(100);
+    }
+  }
+}
+
 // Runs the application directly (no automation); `exited` settles with its exit code or signal.
 export function launchApp(env, args = []) {
   const child = spawn(appPath(), args, { env, stdio: ['ignore', 'ignore', 'inherit'] });
@@ -275,6 +290,6 @@ export class AppSession {
       this.driver.kill('SIGTERM');
       await ended;
     }
-    if (this.root) rmSync(this.root, { recursive: true, force: true });
+    if (this.root) await removeRunFolders(this.root);
   }
 }
