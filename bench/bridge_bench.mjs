@@ -6,9 +6,9 @@
 // standard output).
 //   NIMBREL_APP=<application> node bridge_bench.mjs <nimbrel-bench-core> <nimbrel-bench-bare-window> <work dir> <pairs>
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { AppSession, BRIDGE_CALL } from '../tests/e2e/webdriver.mjs';
+import { AppSession, BRIDGE_CALL, removeRunFolders } from '../tests/e2e/webdriver.mjs';
 
 const [core, bareWindow, work, pairsText] = process.argv.slice(2);
 const pairs = Number(pairsText);
@@ -20,6 +20,10 @@ const documents = {
   small: readFileSync(join(work, 'small.json'), 'utf8'),
   largest: readFileSync(join(work, 'largest.json'), 'utf8'),
 };
+const SIZES = ['small', 'largest'];
+// Calls per sample; the largest document takes fewer.
+const callsFor = (size) => (size === 'small' ? CALLS : CALLS / 4);
+const labelFor = (size) => (size === 'small' ? 'small document' : `largest clock document ${Math.floor(documents[size].length / 1024)} KiB`);
 
 // Mean milliseconds per call of `calls` calls made one after another in the page; a commit names
 // the revision the previous one answered.
@@ -55,9 +59,8 @@ try {
   const bare = (kind, file, calls) =>
     Number(execFileSync(core, ['--bare', join(work, 'bare.sqlite'), join(work, file), kind, String(calls)], { encoding: 'utf8' }));
 
-  for (const size of ['small', 'largest']) {
-    const calls = size === 'small' ? CALLS : CALLS / 4;
-    const label = size === 'small' ? 'small document' : `largest clock document ${Math.floor(documents[size].length / 1024)} KiB`;
+  for (const size of SIZES) {
+    const calls = callsFor(size);
     for (const [cmd, kind, reference, aim] of [
       ['commit_state', 'commit', 'bare SQLite immediate transaction', size === 'small' ? '<= 2x' : '< 20 ms'],
       ['read_state', 'read', 'bare SQLite select', '<= 2x'],
@@ -70,7 +73,7 @@ try {
         ours.push((await page(cmd, documents[size], calls)).toFixed(4));
         theirs.push(bare(kind, `${size}.json`, calls).toFixed(4));
       }
-      rows.push([`${cmd}, ${label} (real bridge, page-side)`, reference, 'ms', ours.join(','), theirs.join(','), aim].join('\t'));
+      rows.push([`${cmd}, ${labelFor(size)} (real bridge, page-side)`, reference, 'ms', ours.join(','), theirs.join(','), aim].join('\t'));
     }
   }
 } finally {
@@ -78,18 +81,18 @@ try {
 }
 
 // Mean milliseconds of one round in a fresh bare window (its own data folder).
-const echo = (file, calls) => {
+const echo = async (size) => {
   const data = mkdtempSync(join(work, 'bare-'));
   try {
-    return Number(execFileSync(bareWindow, [data, '--echo', join(work, file), String(calls)], { encoding: 'utf8', timeout: 60000 }));
+    const args = [data, '--echo', join(work, `${size}.json`), String(callsFor(size))];
+    return Number(execFileSync(bareWindow, args, { encoding: 'utf8', timeout: 60000 }));
   } finally {
-    rmSync(data, { recursive: true, force: true });
+    await removeRunFolders(data);
   }
 };
-for (const size of ['small', 'largest']) {
-  const calls = size === 'small' ? CALLS : CALLS / 4;
-  const samples = Array.from({ length: pairs }, () => echo(`${size}.json`, calls).toFixed(4));
-  const label = size === 'small' ? 'small document' : `largest clock document ${Math.floor(documents[size].length / 1024)} KiB`;
-  rows.push([`commit's text to native and back, ${label} (bare window, page-side)`, '-', 'ms', samples.join(','), '', 'reported'].join('\t'));
+for (const size of SIZES) {
+  const samples = [];
+  for (let i = 0; i < pairs; i++) samples.push((await echo(size)).toFixed(4));
+  rows.push([`commit's text to native and back, ${labelFor(size)} (bare window, page-side)`, '-', 'ms', samples.join(','), '', 'reported'].join('\t'));
 }
 writeFileSync(join(work, 'rows.tsv'), rows.map((row) => `${row}\n`).join(''));
