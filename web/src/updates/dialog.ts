@@ -110,7 +110,7 @@ export function openUpdateDialog(client: UpdaterClient): void {
     if (phase === "downloading") parts.push(progressBar(snapshot));
     if (snapshot.notes !== null && (phase === "available" || phase === "ready")) parts.push(notesDisclosure(snapshot.notes));
     if (phase === "ready") parts.push(makeParagraph("The app will restart. Your settings and tracker records are kept.", ""));
-    if (locked) parts.push(makeParagraph("Keep the app open. Your system may ask for permission.", "small muted"));
+    if (locked) parts.push(makeParagraph("Keep the app open while the update installs.", "small muted"));
     const actions = makeElement("div", "actions");
     const primary = primaryButton(snapshot, running, locked);
     if (primary !== null) actions.append(primary);

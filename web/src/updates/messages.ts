@@ -7,7 +7,9 @@ export const updateMessages: Readonly<Record<string, string>> = {
   "invalid-package": "The update file is invalid. Nothing was installed.",
   "invalid-manifest": "Update information is unavailable. Try again later.",
   "too-large": "The update file is larger than expected. Nothing was installed.",
-  "install-failed": "The update could not be installed. Try again and approve any system permission prompt.",
+  // Installing asks for no elevated rights: where the app's folder is not writable it fails at once.
+  "install-failed":
+    "The update could not be installed; this version is unchanged. If you cannot write to the app\u2019s folder, install the new version the way you installed this one (for example with cmake --install).",
   unsupported: "Updates are not available for this system.",
   "save-first": "Wait for your changes to save before updating.",
   "stale-update": "Check for updates again to continue.",

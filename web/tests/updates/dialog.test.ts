@@ -203,7 +203,9 @@ describe("installing", () => {
     await settle();
     assert.deepEqual(sent(backend), [{ op: "install", token }]);
     assert.deepEqual(actions(dialog), ["Install and restart", "Installing\u2026"]);
-    assert.ok(texts(dialog, "p").includes("Keep the app open. Your system may ask for permission."));
+    // Installing asks for no elevated rights: nothing tells the user to expect a prompt.
+    assert.ok(texts(dialog, "p").includes("Keep the app open while the update installs."));
+    assert.ok(texts(dialog, "p").every((text) => !/permission|prompt/i.test(text ?? "")));
     const buttons = [...dialog.querySelectorAll("button")];
     assert.equal(buttons.length, 3);
     assert.ok(buttons.every((candidate) => candidate.disabled));
@@ -218,6 +220,10 @@ describe("installing", () => {
     await settle();
     assert.ok([...dialog.querySelectorAll("button")].every((candidate) => !candidate.disabled));
     assert.deepEqual(actions(dialog), ["Check for updates", "Done"]);
+    // An install fails at once where the app's folder is not writable; no prompt ever comes.
+    const shown = alert(dialog) ?? "";
+    assert.doesNotMatch(shown, /permission|prompt|approve/i);
+    assert.match(shown, /^The update could not be installed; this version is unchanged\. .*folder.*cmake --install/);
   });
 });
 
