@@ -34,15 +34,22 @@ struct Signature {
   std::array<unsigned char, crypto_sign_BYTES> global_signature;
 };
 
+// How a line may end besides "\n": the tool writes "\n" only, but reads a signature file whose
+// lines end in "\r\n" too (a file that went through a text-mode copy or an editor).
+enum class LineEnds { lf, lf_or_crlf };
+
 // The text's lines, split at "\n". A final newline ends the last line rather than starting an
-// empty one. A "\r" makes the text malformed: the tool writes "\n" only.
-std::optional<std::vector<std::string_view>> split_lines(std::string_view text) {
-  if (text.find('\r') != std::string_view::npos) return std::nullopt;
+// empty one. With `lf_or_crlf` one "\r" at a line's end is dropped; any other "\r" makes the text
+// malformed.
+std::optional<std::vector<std::string_view>> split_lines(std::string_view text, LineEnds ends) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   std::vector<std::string_view> lines;
   while (true) {
     const std::size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
+    std::string_view line = text.substr(0, end);
+    if (ends == LineEnds::lf_or_crlf && line.ends_with('\r')) line.remove_suffix(1);
+    if (line.find('\r') != std::string_view::npos) return std::nullopt;
+    lines.push_back(line);
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }
@@ -59,7 +66,8 @@ std::array<unsigned char, N> take(const std::vector<unsigned char>& bytes, std::
 std::optional<PublicKey> parse_public_key(std::string_view public_key_base64) {
   const auto file = base64_decode_strict(public_key_base64);
   if (!file) return std::nullopt;
-  const auto lines = split_lines(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
+  const auto lines =
+      split_lines(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()), LineEnds::lf);
   if (!lines || lines->size() != 2 || !(*lines)[0].starts_with(kUntrustedPrefix)) return std::nullopt;
   const auto bytes = base64_decode_strict((*lines)[1]);
   if (!bytes || bytes->size() != kAlgorithmSize + kKeyIdSize + crypto_sign_PUBLICKEYBYTES) return std::nullopt;
@@ -69,7 +77,7 @@ std::optional<PublicKey> parse_public_key(std::string_view public_key_base64) {
 }
 
 std::optional<Signature> parse_signature(std::string_view signature_text) {
-  const auto lines = split_lines(signature_text);
+  const auto lines = split_lines(signature_text, LineEnds::lf_or_crlf);
   if (!lines || lines->size() != 4 || !(*lines)[0].starts_with(kUntrustedPrefix) ||
       !(*lines)[2].starts_with(kTrustedPrefix)) {
     return std::nullopt;

@@ -11,9 +11,10 @@
 namespace nimbrel::common::crypto {
 
 // public_key_base64: Base64 of the public-key file (as configured); signature_text: the .minisig
-// file text. Both are parsed strictly: "\n" line ends only (a "\r" anywhere is refused), exact
-// field lengths, at most one final newline. Fails unless the key ids match and both the
-// signature and the global signature verify.
+// file text. Both are parsed strictly: exact field lengths, at most one final line end, and "\n"
+// line ends; as the tool does, a signature line may also end in "\r\n" (any other "\r" is
+// refused), while the configured key takes "\n" only. Fails unless the key ids match and both
+// the signature and the global signature verify.
 common::Status verify_minisign(std::span<const std::uint8_t> message, std::string_view signature_text,
                                std::string_view public_key_base64);
 

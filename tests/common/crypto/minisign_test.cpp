@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,12 @@ class Minisign : public ::testing::Test {
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
       out.push_back(text.substr(start, end - start));
     }
+    return out;
+  }
+  // Every "\n" of the text as "\r\n", as an editor or a transfer in text mode may leave it.
+  static std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
     return out;
   }
   static std::string joined(const std::vector<std::string>& parts) {
@@ -157,7 +164,10 @@ TEST_F(Minisign, ParsesTheSignatureFileStrictly) {
       {"without the final newline", text.substr(0, text.size() - 1), true},
       {"a second final newline", text + "\n", false},
       {"a line after the global signature", text + "extra\n", false},
-      {"carriage returns", with_line(0, original[0] + "\r"), false},
+      {"a carriage return inside a line", with_line(2, original[2] + "\rtimestamp:0"), false},
+      {"two carriage returns before a line end", with_line(0, original[0] + "\r\r"), false},
+      {"a second final line end after CRLF ones", with_crlf(text) + "\r\n", false},
+      {"CRLF line ends and a changed trusted comment", with_crlf(with_line(2, original[2] + " ")), false},
       {"an untrusted comment without its prefix", with_line(0, "signature from minisign"), false},
       {"a trusted comment without its prefix", with_line(2, original[2].substr(9)), false},
       {"a signature line with a space", with_line(1, original[1] + " "), false},
@@ -169,6 +179,47 @@ TEST_F(Minisign, ParsesTheSignatureFileStrictly) {
   for (const Case& c : cases) {
     EXPECT_EQ(verify(message_text(), c.text, public_key("a")).ok(), c.accepted) << c.what;
   }
+}
+
+// Line ends the tool itself reads: a line may end in CRLF. Each form is checked with `minisign -V`
+// first, so this stays what the tool accepts.
+TEST_F(Minisign, AcceptsTheToolsSignaturesWithCrlfLineEnds) {
+  for (const char* name : {"hashed", "legacy"}) {
+    const std::string text = signature(name);
+    const auto original = lines(text);
+    const std::string forms[] = {
+        with_crlf(text),
+        with_crlf(text).substr(0, with_crlf(text).size() - 1),  // the last line ends in a lone "\r"
+        with_crlf(text).substr(0, with_crlf(text).size() - 2),  // no final line end
+        joined({original[0] + "\r", original[1], original[2] + "\r", original[3]}),  // mixed
+    };
+    for (std::size_t i = 0; i < std::size(forms); ++i) {
+      const std::string file = path(std::string(name) + "-crlf-" + std::to_string(i) + ".minisig");
+      put_file(file, forms[i]);
+      run("minisign -V -q -p " + path("a.pub") + " -m " + path("package") + " -x " + file);
+      EXPECT_TRUE(verify(message_text(), forms[i], public_key("a")).ok()) << name << " form " << i;
+      EXPECT_FALSE(verify(message_text() + "x", forms[i], public_key("a")).ok()) << name << " form " << i;
+    }
+  }
+}
+
+// The fuzz target's seeds are real signed inputs: each one verifies.
+TEST(MinisignSeeds, EverySeedOfTheFuzzCorpusVerifies) {
+  std::size_t seeds = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(NIMBREL_SOURCE_DIR "/fuzz/corpus/minisign")) {
+    const std::string input = file_bytes(entry.path());
+    const std::size_t key_end = input.find('\0');
+    const std::size_t signature_end = input.find('\0', key_end + 1);
+    ASSERT_NE(signature_end, std::string::npos) << entry.path();
+    const std::string message = input.substr(signature_end + 1);
+    const std::vector<std::uint8_t> bytes(message.begin(), message.end());
+    EXPECT_TRUE(verify_minisign(bytes, std::string_view(input).substr(key_end + 1, signature_end - key_end - 1),
+                                std::string_view(input).substr(0, key_end))
+                    .ok())
+        << entry.path();
+    ++seeds;
+  }
+  EXPECT_GE(seeds, 3u);
 }
 
 TEST_F(Minisign, ParsesThePublicKeyStrictly) {
