@@ -14,5 +14,12 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   nimbrel::desktop::gtk::GtkFramework framework(argc, argv);
+  // GTK has taken its own options out; any other unknown argument ends the launch here, before
+  // the single-instance check could hand it to a running instance.
+  const std::vector<std::string_view> rest(argv + 1, argv + argc);
+  if (auto refusal = nimbrel::lib::refusal_text(rest, nimbrel::desktop::gtk::is_framework_option)) {
+    std::fputs(refusal->c_str(), stderr);
+    return 2;
+  }
   nimbrel::lib::run(framework);
 }

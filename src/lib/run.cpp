@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 constexpr int kContextFailedStatus = 101;
+constexpr int kStartFailedStatus = 1;
 
 void* build_context(void* slot) {
   try {
@@ -72,7 +73,12 @@ void run(desktop::Framework& framework) {
   configure(framework, context.origins);
 
   if (auto built = framework.build(std::move(context)); !built) {
-    fatal("application could not start: " + built.error());
+    // A start that cannot go on (no display, a refused switch, no tray) is no broken invariant:
+    // one line and a failure status, no abort. Threads the setup hook may have started are not
+    // waited for, so nothing is torn down under them.
+    std::fprintf(stderr, "application could not start: %s\n", built.error().c_str());
+    std::fflush(nullptr);
+    std::_Exit(kStartFailedStatus);
   }
   std::exit(framework.run_event_loop());
 }

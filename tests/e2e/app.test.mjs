@@ -4,7 +4,7 @@
 // Xvfb runs no window manager: focus and minimized state are whatever GTK sees without one, so
 // nothing here relies on them.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { statSync } from 'node:fs';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -180,6 +180,44 @@ describe('application under WebDriver', () => {
     const version = await run(appPath(), ['--version'], { env });
     assert.match(version.stdout, /^Nimbrel \d+\.\d+\.\d+/);
   });
+});
+
+describe('the command line', () => {
+  const usage = String.raw`\(usage: nimbrel \[--help\] \[--version\]\)`;
+  const launches = [
+    { args: [], display: false, code: 1, line: /^application could not start: cannot open the display$/ },
+    { args: ['--foo'], display: false, code: 2, line: new RegExp(`^nimbrel: unknown option '--foo' ${usage}$`) },
+    // Refused before anything starts, also where a window could open.
+    { args: ['--automation', '-x'], display: true, code: 2, line: new RegExp(`^nimbrel: unknown option '-x' ${usage}$`) },
+    { args: ['clock'], display: true, code: 2, line: new RegExp(`^nimbrel: unexpected argument 'clock' ${usage}$`) },
+  ];
+  for (const { args, display, code, line } of launches) {
+    test(`nimbrel${args.map((arg) => ` ${arg}`).join('')} ${display ? 'on' : 'without'} a display ends with status ${code} and one line`, async () => {
+      const { root, env } = isolatedEnv();
+      if (!display) {
+        delete env.DISPLAY;
+        delete env.WAYLAND_DISPLAY;
+      }
+      try {
+        // In its own folder, so nothing it leaves behind lands in the work tree.
+        const child = spawn(appPath(), args, { env, cwd: root, stdio: ['ignore', 'pipe', 'pipe'] });
+        let stdout = '';
+        let stderr = '';
+        child.stdout.on('data', (chunk) => (stdout += chunk));
+        child.stderr.on('data', (chunk) => (stderr += chunk));
+        const ended = new Promise((resolve) => child.once('close', (code, signal) => resolve({ code, signal })));
+        const gaveUp = sleep(20_000, undefined, { ref: false }).then(() => 'still running');
+        const outcome = await Promise.race([ended, gaveUp]);
+        if (outcome === 'still running') child.kill('SIGKILL');
+        assert.deepEqual(outcome, { code, signal: null }, stderr);
+        assert.equal(stdout, '');
+        assert.match(stderr, /^[^\n]*\n$/, 'one line');
+        assert.match(stderr.trimEnd(), line);
+      } finally {
+        await removeRunFolders(root);
+      }
+    });
+  }
 });
 
 describe('closing the window', () => {

@@ -137,7 +137,7 @@ describe('the automation dialog file', () => {
           stderr += chunk;
         });
         const ended = await new Promise((resolve) => child.once('close', (code, signal) => resolve({ code, signal })));
-        assert.notDeepEqual(ended, { code: 0, signal: null });
+        assert.deepEqual(ended, { code: 1, signal: null }, stderr);
         assert.ok(stderr.includes(`application could not start: ${reason}`), stderr);
       } finally {
         await removeRunFolders(root);

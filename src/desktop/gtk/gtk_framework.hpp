@@ -33,6 +33,11 @@ inline constexpr std::string_view kAutomationFlag = "--automation";
 // when it comes without --automation or with an empty PATH.
 inline constexpr std::string_view kAutomationDialogFilePrefix = "--automation-dialog-file=";
 
+// Whether the argument is one of the switches above.
+inline bool is_framework_option(std::string_view arg) {
+  return arg == kAutomationFlag || arg.starts_with(kAutomationDialogFilePrefix);
+}
+
 class GtkFramework final : public Framework {
  public:
   // Initialises GTK with the process arguments (GTK removes its own options from them).
