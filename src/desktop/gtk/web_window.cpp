@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include "desktop/gtk/bridge_shim.hpp"
+#include "desktop/gtk/context_menu.hpp"
 #include "desktop/gtk/main_loop.hpp"
 
 namespace nimbrel::desktop::gtk {
@@ -121,6 +122,11 @@ struct WebWindow::Signals {
     return FALSE;
   }
 
+  // Right-click: no navigation entries, and outside text fields no menu (context_menu.hpp).
+  static gboolean context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit, gpointer) {
+    return trim_context_menu(menu, webkit_hit_test_result_context_is_editable(hit) != FALSE) ? TRUE : FALSE;
+  }
+
   // window.open() never opens anything.
   static GtkWidget* create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
@@ -180,6 +186,7 @@ std::shared_ptr<WebWindow> WebWindow::create(const WebWindowOptions& options, Wi
   // by itself, live; a zoom level set here would scale the page twice.
   g_signal_connect(view, "decide-policy", G_CALLBACK(Signals::decide_policy), self.get());
   g_signal_connect(view, "create", G_CALLBACK(Signals::create), self.get());
+  g_signal_connect(view, "context-menu", G_CALLBACK(Signals::context_menu), self.get());
   g_signal_connect(view, "load-changed", G_CALLBACK(Signals::load_changed), self.get());
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(Signals::web_process_terminated), self.get());
   if (options.automation) g_signal_connect(view, "close", G_CALLBACK(Signals::automation_close), self.get());
