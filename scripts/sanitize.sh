@@ -35,9 +35,16 @@ run() {
     *) echo "sanitize.sh: unknown sanitizer $kind (address or thread)" >&2; return 2 ;;
   esac
   echo "== $kind: building $dir"
+  # Called in an `||` list, where `set -e` does not act: a failed step ends this run here, since
+  # its tests would only fail as not built (and the harness tests wait for programs that are not
+  # there).
   cmake -S . -B "$dir" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DNIMBREL_SANITIZE="$kind" >/dev/null
-  cmake --build "$dir" --parallel "$jobs"
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DNIMBREL_SANITIZE="$kind" >/dev/null || status=$?
+  [ "$status" -eq 0 ] && { cmake --build "$dir" --parallel "$jobs" || status=$?; }
+  if [ "$status" -ne 0 ]; then
+    echo "== $kind: build failed (status $status); its tests are not run" >&2
+    return "$status"
+  fi
   logs=$root/$dir/sanitizer-reports
   rm -rf "$logs"
   mkdir -p "$logs"
@@ -58,8 +65,9 @@ run() {
   return "$status"
 }
 
+# The first failed run's status ends the script; the other sanitizer still runs.
 failed=0
 for kind in "${kinds[@]}"; do
-  run "$kind" || failed=1
+  run "$kind" || { status=$?; [ "$failed" -eq 0 ] && failed=$status; }
 done
 exit "$failed"

@@ -1,15 +1,14 @@
 // Black-box tests of the real dispatcher through nimbrel-harness.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
-import { once } from "node:events";
+import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
-import { createInterface } from "node:readline";
 
-const harness = process.env.NIMBREL_HARNESS;
-if (!harness) throw new Error("NIMBREL_HARNESS must name the harness binary");
+import { lineProcess, programFrom } from "./line_process.mjs";
+
+const harness = programFrom("NIMBREL_HARNESS");
 
 // Runs one process over the given calls and answers its output lines, parsed. A call given as
 // a string is sent as that exact line.
@@ -22,27 +21,18 @@ function session(calls, { env = {}, args = [] } = {}) {
 
 // One process that takes each call as the test makes it, so a call may use an earlier answer.
 function liveSession(env) {
-  const child = spawn(harness, [], { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "inherit"] });
-  const waiting = new Map();
-  createInterface({ input: child.stdout }).on("line", (text) => {
-    const { label, ...answer } = JSON.parse(text);
-    if (label === undefined) return;
-    waiting.get(label)?.(answer);
-    waiting.delete(label);
-  });
+  const app = lineProcess(harness, [], env);
   let lastLabel = 0;
   return {
-    call(cmd, args = {}, window = "main") {
+    async call(cmd, args = {}, window = "main") {
       const label = ++lastLabel;
-      const answered = new Promise((resolve) => waiting.set(label, resolve));
-      child.stdin.write(JSON.stringify({ cmd, args, window, label }) + "\n");
-      return answered;
+      app.send({ cmd, args, window, label });
+      const answer = JSON.parse(await app.next((line) => JSON.parse(line).label === label));
+      delete answer.label;
+      return answer;
     },
     async close() {
-      const exited = once(child, "exit");
-      child.stdin.end();
-      const [code] = await exited;
-      assert.equal(code, 0);
+      assert.equal(await app.close(), 0);
     },
   };
 }

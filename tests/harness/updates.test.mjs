@@ -2,52 +2,20 @@
 // throw-away CA and a minisign key pair made for the run.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { execFileSync, spawn } from "node:child_process";
+import { execFileSync } from "node:child_process";
 import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
+import { lineProcess, programFrom } from "./line_process.mjs";
 
-const harness = process.env.NIMBREL_HARNESS;
+const harness = programFrom("NIMBREL_HARNESS");
 const sourceDir = process.env.NIMBREL_SOURCE_DIR;
-if (!harness || !sourceDir) throw new Error("NIMBREL_HARNESS and NIMBREL_SOURCE_DIR must be set");
+if (!sourceDir) throw new Error("NIMBREL_SOURCE_DIR must be set");
 
 const version = "9.9.9";
 const packagePath = `/downloads/Nimbrel-${version}-linux-x86_64.app.tar.gz`;
 let folder;
 let publicKey;
-
-// A process whose output lines can be awaited one predicate at a time.
-function lineProcess(command, args, env) {
-  const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ["pipe", "pipe", "inherit"] });
-  const seen = [];
-  const waiting = [];
-  createInterface({ input: child.stdout }).on("line", (line) => {
-    seen.push(line);
-    for (const wait of [...waiting]) {
-      if (wait.match(line)) {
-        waiting.splice(waiting.indexOf(wait), 1);
-        wait.resolve(line);
-      }
-    }
-  });
-  return {
-    child,
-    seen,
-    next(match) {
-      const found = seen.find(match);
-      if (found !== undefined) return Promise.resolve(found);
-      return new Promise((resolve) => waiting.push({ match, resolve }));
-    },
-    send(line) {
-      child.stdin.write(JSON.stringify(line) + "\n");
-    },
-    close() {
-      child.stdin.end();
-      return new Promise((resolve) => child.on("exit", resolve));
-    },
-  };
-}
 
 async function startServer(routes) {
   const routesFile = join(folder, `routes-${Math.random().toString(16).slice(2)}.json`);
