@@ -36,8 +36,7 @@ run() {
   esac
   echo "== $kind: building $dir"
   # Called in an `||` list, where `set -e` does not act: a failed step ends this run here, since
-  # its tests would only fail as not built (and the harness tests wait for programs that are not
-  # there).
+  # its tests could only fail as not built.
   cmake -S . -B "$dir" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DNIMBREL_SANITIZE="$kind" >/dev/null || status=$?
   [ "$status" -eq 0 ] && { cmake --build "$dir" --parallel "$jobs" || status=$?; }
@@ -68,6 +67,8 @@ run() {
 # The first failed run's status ends the script; the other sanitizer still runs.
 failed=0
 for kind in "${kinds[@]}"; do
-  run "$kind" || { status=$?; [ "$failed" -eq 0 ] && failed=$status; }
+  status=0
+  run "$kind" || status=$?
+  if [ "$failed" -eq 0 ]; then failed=$status; fi
 done
 exit "$failed"
