@@ -3,13 +3,14 @@
 #include <optional>
 #include <string>
 
-#include "desktop_updates/url.hpp"
+#include "common/url.hpp"
 
 namespace nimbrel::desktop_updates {
 namespace {
 
 using common::Code;
 using common::fail;
+using common::UrlParts;
 
 std::optional<std::string_view> package_suffix(std::string_view target_key) {
   if (target_key == kTargetKey) return "linux-x86_64.app.tar.gz";
@@ -22,7 +23,7 @@ std::optional<std::string_view> package_suffix(std::string_view target_key) {
 // Packages travel over HTTPS only: a plain-HTTP endpoint or artefact never matches, even itself.
 bool same_https_origin(const std::optional<UrlParts>& a, const std::optional<UrlParts>& b) {
   if (!a || !b || a->scheme != "https" || b->scheme != "https") return false;
-  auto port = [](const UrlParts& url) { return url.port ? url.port : default_port(url.scheme); };
+  auto port = [](const UrlParts& url) { return url.port ? url.port : common::default_port(url.scheme); };
   return a->host == b->host && port(*a) == port(*b);
 }
 
@@ -47,8 +48,8 @@ bool is_release_version(std::string_view version) {
 
 common::Result<void, Code> check_update_artifact(std::string_view artifact_url, std::string_view endpoint_url,
                                                  std::string_view version, std::string_view target_key) {
-  auto artifact = split_url(artifact_url);
-  if (!same_https_origin(artifact, split_url(endpoint_url))) return fail(Code::untrusted_package);
+  auto artifact = common::split_url(artifact_url);
+  if (!same_https_origin(artifact, common::split_url(endpoint_url))) return fail(Code::untrusted_package);
   if (!is_release_version(version)) return fail(Code::invalid_manifest);
   auto suffix = package_suffix(target_key);
   if (!suffix) return fail(Code::unsupported);

@@ -18,9 +18,16 @@
 
 namespace nimbrel::desktop_updates {
 
-inline constexpr std::uint64_t kMaxDecompressedBytes = 268'435'457;
 inline constexpr std::uint64_t kMaxTotalEntrySize = 268'435'456;
 inline constexpr std::size_t kMaxEntries = 4096;
+// What an archive holds beside its entries' content: a header block and less than a block of
+// padding per entry (4 MiB for the most entries), plus 4 MiB for long names, pax records, the end
+// blocks and the zeros an archiver pads its last record with.
+inline constexpr std::uint64_t kMaxArchiveOverhead = kMaxEntries * 2 * 512 + 4 * 1024 * 1024;
+// The decompressed stream is read through this cap: an archive within the entry limits whose
+// headers stay within that allowance is read whole; one that goes on past the cap reads as cut
+// short (invalid-package), its entries' sizes having been judged before (too-large).
+inline constexpr std::uint64_t kMaxDecompressedBytes = kMaxTotalEntrySize + kMaxArchiveOverhead;
 inline constexpr std::uint64_t kMaxInfoPlistSize = 65'536;
 inline constexpr std::string_view kBundleRoot = "Nimbrel.app";
 inline constexpr std::string_view kInfoPlistPath = "Nimbrel.app/Contents/Info.plist";

@@ -1,7 +1,7 @@
 #include "desktop_updates/configuration.hpp"
 
 #include "common/json_reader.hpp"
-#include "desktop_updates/url.hpp"
+#include "common/url.hpp"
 
 namespace nimbrel::desktop_updates {
 
@@ -19,7 +19,7 @@ common::Result<UpdateSettings, common::Code> read_update_settings(const UpdateCo
   }
   const auto& endpoint = endpoints->front().get_ref<const std::string&>();
   // No request is ever sent over plain HTTP, not even for the manifest.
-  auto parts = split_url(endpoint);
+  auto parts = common::split_url(endpoint);
   if (!parts || parts->scheme != "https") return refused;
   return UpdateSettings{.endpoint = endpoint, .public_key = key->get<std::string>(), .ca_file = configuration.ca_file};
 }

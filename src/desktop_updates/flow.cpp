@@ -132,6 +132,16 @@ Body run_body(Operation& op, Op kind) {
   }
 }
 
+// A step that throws (an allocation, a hook) ends its operation like any other failure, so the
+// running phase written at the start never outlives the operation.
+Body run_guarded(Operation& op, Op kind) {
+  try {
+    return run_body(op, kind);
+  } catch (...) {
+    return common::fail(Code::failed);
+  }
+}
+
 // Writes the outcome unless a reset or a newer operation came in between.
 desktop::Answer finish(Operation& op, Body body) {
   std::filesystem::path restart_into;
@@ -235,7 +245,7 @@ desktop::Answer run_desktop_update(desktop::App& app, const desktop::Invoke& cal
     op->pending = std::exchange(f.pending, std::nullopt);
   }
 
-  Body body = run_body(*op, request->op);
+  Body body = run_guarded(*op, request->op);
   // A fired signal wins over a late outcome; the generation rule then discards it anyway.
   if (body && op->signal.fired()) body = common::fail(Code::cancelled);
   return finish(*op, std::move(body));

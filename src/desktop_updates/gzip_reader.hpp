@@ -1,6 +1,7 @@
 #pragma once
 // Streams the decompressed bytes of one gzip member held in memory, through a cap: bytes past the
-// cap read as the end of the stream, so a small hostile package cannot make endless work.
+// cap read as the end of the stream, so a small hostile package cannot make endless work. The
+// stream only counts as complete where the member ends (finish), never at the cap.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,7 +23,8 @@ class GzipReader {
   // A corrupt or truncated stream, or bytes after the member, answer Code::invalid_package.
   common::Result<std::size_t, common::Code> read(std::span<std::uint8_t> out);
 
-  // Reads whatever is left (through the cap), so that the member's checksum and end are checked.
+  // Reads whatever is left, so that the member's end, checksum and length are checked. A member
+  // that goes on past the cap answers Code::invalid_package, like a corrupt one.
   common::Result<void, common::Code> finish();
 
  private:

@@ -3,8 +3,11 @@
 #include <curl/curl.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
+
+#include "common/url.hpp"
 
 namespace nimbrel::desktop_updates {
 namespace {
@@ -104,6 +107,24 @@ int on_wait(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 1;
 }
 
+using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+
+// The address part by part, as the splitter read it, rather than the text for libcurl to read
+// again its own way. Empty when libcurl refuses a part (a host name it does not allow).
+UrlHandle address_of(const common::UrlParts& parts) {
+  UrlHandle url(curl_url(), &curl_url_cleanup);
+  if (!url) return url;
+  const auto set = [&](CURLUPart part, const std::string& value) {
+    return curl_url_set(url.get(), part, value.c_str(), 0) == CURLUE_OK;
+  };
+  const bool complete = set(CURLUPART_SCHEME, parts.scheme) && set(CURLUPART_HOST, parts.host) &&
+                        (!parts.port || set(CURLUPART_PORT, std::to_string(*parts.port))) &&
+                        set(CURLUPART_PATH, parts.path.empty() ? "/" : parts.path) &&
+                        (!parts.query || set(CURLUPART_QUERY, *parts.query));
+  if (!complete) url.reset();
+  return url;
+}
+
 // False as soon as one option is refused (an option this libcurl does not know, for example).
 class Options {
  public:
@@ -124,13 +145,19 @@ class Options {
 
 common::Result<std::vector<std::uint8_t>, Code> fetch(const FetchRequest& request) {
   if (request.cancel != nullptr && request.cancel->fired()) return fail(Code::cancelled);
+  // Nothing is sent for an address the splitter refuses, and no credentials are ever sent.
+  const auto parts = common::split_url(request.url);
+  if (!parts || parts->scheme != "https" || parts->user || parts->password) return fail(Code::network);
   if (!curl_ready()) return fail(Code::network);
+  const auto address = address_of(*parts);
   const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
-  if (!handle) return fail(Code::network);
+  if (!address || !handle) return fail(Code::network);
 
   Transfer transfer{.request = request, .handle = handle.get()};
   Options options(handle.get());
-  options.set(CURLOPT_URL, request.url.c_str())
+  options.set(CURLOPT_CURLU, address.get())
+      // The path goes out as the policy saw it, "." and ".." segments included.
+      .set(CURLOPT_PATH_AS_IS, 1L)
       .set(CURLOPT_PROTOCOLS_STR, "https")
       // Redirects are not followed; curl refuses an empty list here, so it names https alone.
       .set(CURLOPT_REDIR_PROTOCOLS_STR, "https")

@@ -22,6 +22,8 @@ struct FetchRequest {
                                         // called once with 0 when the response arrives, then after every chunk
 };
 
+// Fetches the parts common::split_url reads in `url`, never a second reading of the text: an
+// address it refuses, or one with a user name or password, -> network without sending anything.
 // HTTPS only, no redirects (a 3xx -> network), no proxy, connect 15 s, total 120 s; status != 200 -> network;
 // announced length > max or body > max -> too_large; cancelled -> cancelled.
 common::Result<std::vector<std::uint8_t>, common::Code> fetch(const FetchRequest& request);

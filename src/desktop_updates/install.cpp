@@ -27,15 +27,6 @@ bool flush(const fs::path& path) {
   return flushed;
 }
 
-// Every file and folder of the tree, deepest first, then the tree itself.
-bool flush_tree(const fs::path& root) {
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-    if (!flush(it->path())) return false;
-  }
-  return !error && flush(root);
-}
-
 // Removes the staging folder whatever happened; an error leaves at worst a hidden folder behind.
 class Staging {
  public:
@@ -96,9 +87,10 @@ common::Result<void, Code> install_bundle(std::span<const std::uint8_t> package,
   if (::mkdir(staging_path.c_str(), 0700) != 0) return common::fail(Code::install_failed);
   Staging staging(staging_path);
 
+  // The extractor has flushed every file and folder it wrote, the staging folder last.
   if (!extract_update_bundle(package, staging.path())) return common::fail(Code::install_failed);
   const fs::path fresh = staging.path() / kBundleName;
-  if (!fs::is_directory(fresh, error) || !flush_tree(fresh)) return common::fail(Code::install_failed);
+  if (!fs::is_directory(fresh, error)) return common::fail(Code::install_failed);
   if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, location.bundle.c_str(), RENAME_EXCHANGE) != 0) {
     return common::fail(Code::install_failed);
   }

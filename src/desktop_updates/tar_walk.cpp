@@ -144,6 +144,8 @@ common::Result<void, Code> TarWalker::read_exact(std::span<std::uint8_t> out) {
 
 common::Result<void, Code> TarWalker::skip_rest() {
   std::array<std::uint8_t, 16384> scratch;
+  // A size near 2^64 (a pax "size" may say anything) would wrap the sum and skip nothing.
+  if (remaining_ > UINT64_MAX - padding_) return fail(Code::invalid_package);
   std::uint64_t left = remaining_ + padding_;
   while (left > 0) {
     std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, scratch.size()));

@@ -43,8 +43,8 @@ class TarWalker {
 
   // The next entry (skipping any unread content of the last one); nullopt after the two zero
   // blocks that end the archive and the clean end of the compressed stream. A bad checksum,
-  // magic or number field, a malformed extended header, or an archive cut short answer
-  // Code::invalid_package.
+  // magic or number field, a malformed extended header, content too long to skip (its size and
+  // padding beyond 2^64) or an archive cut short answer Code::invalid_package.
   common::Result<std::optional<TarEntry>, common::Code> next();
 
   // Reads the current entry's content into `out`; answers 0 once all of it has been read.

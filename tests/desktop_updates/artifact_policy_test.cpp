@@ -41,6 +41,12 @@ TEST(CheckUpdateArtifact, RefusesAnotherOrigin) {
            "http://updates.example.com:443/downloads/Nimbrel-1.4.0-linux-x86_64.app.tar.gz",
            "ftp://updates.example.com/downloads/Nimbrel-1.4.0-linux-x86_64.app.tar.gz",
            "https://updates.example.com/downloads/Nimbrel-1.4.0-linux-x86_64.app.tar.gz ",
+           // Read as common::split_url reads them for the fetch: another host, or no URL at all.
+           "https://updates.example.com:443@evil.example/downloads/Nimbrel-1.4.0-linux-x86_64.app.tar.gz",
+           "https://updates.example.com\\@evil.example/downloads/Nimbrel-1.4.0-linux-x86_64.app.tar.gz",
+           "https://updates.example.com\\downloads/Nimbrel-1.4.0-linux-x86_64.app.tar.gz",
+           "https://updates.example.com%2f@evil.example/downloads/Nimbrel-1.4.0-linux-x86_64.app.tar.gz",
+           "https://updates.example.com/downloads/Nimbrel-1.4.0-linux-x86_64.app.tar.gz\t",
            "data:text/plain,Nimbrel",
            "",
        }) {

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "desktop_updates/bundle_walk.hpp"
 #include "desktop_updates/tar_fixture.hpp"
 
 namespace nimbrel::desktop_updates {
@@ -113,6 +114,20 @@ TEST(VerifyUpdateBundle, RefusesSizesAboveTheCap) {
   gz.add(fixture::header_block({.name = "Nimbrel.app/big2", .size = second})).zeros(second + 512);
   gz.zeros(1024);
   EXPECT_EQ(verify(gz.finish()), Code::too_large);
+}
+
+// Entries at exactly the size limit pass with their headers and padding: the decompression cap
+// leaves room for them. This stream reaches the cap itself, and its trailer is checked there too.
+TEST(VerifyUpdateBundle, AcceptsEntriesAtTheSizeLimitWithTheirHeaders) {
+  const std::uint64_t big = kMaxTotalEntrySize - kInfo.size() - 10;  // the executable holds 10 bytes
+  const std::string head =
+      fixture::bundle(kInfo).unterminated() + fixture::header_block({.name = "Nimbrel.app/big", .size = big});
+  fixture::Gzip gz;
+  gz.add(head).zeros(kMaxDecompressedBytes - head.size());  // content, padding, end blocks and more zeros
+  auto package = gz.finish();
+  EXPECT_EQ(verify(package), std::nullopt);
+  package[package.size() - 6] ^= 1;  // the CRC
+  EXPECT_EQ(verify(package), Code::invalid_package);
 }
 
 // A size field so large that adding it would wrap the total.

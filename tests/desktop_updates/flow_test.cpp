@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <future>
 #include <map>
+#include <new>
 #include <thread>
 
 #include "common/crypto/base64.hpp"
@@ -253,6 +254,58 @@ TEST_F(UpdateFlow, AFailedInstallKeepsTheInstalledApplicationAndRestartsNothing)
   install_fails_ = true;
   EXPECT_EQ(send({{"op", "install"}, {"token", token()}}).error(), Code::install_failed);
   EXPECT_EQ(snapshot()["phase"], "error");
+  EXPECT_TRUE(app_.lifecycle.restarts.empty());
+}
+
+// The install checks the held package again: bytes changed after the download never install.
+TEST_F(UpdateFlow, AnInstallRefusesHeldBytesThatChangedSinceTheDownload) {
+  make_ready();
+  (*state().fields.lock())->pending->bytes->back() ^= 0x01;
+  auto answer = send({{"op", "install"}, {"token", token()}});
+  ASSERT_FALSE(answer);
+  EXPECT_EQ(answer.error(), Code::untrusted_package);
+  EXPECT_EQ(snapshot()["phase"], "error");
+  EXPECT_TRUE(steps_.empty());  // neither the tracker locked nor anything installed
+  EXPECT_TRUE(app_.lifecycle.restarts.empty());
+}
+
+// A step that throws ends its operation in "error" with "failed", like any other failure: the
+// running phase does not stay behind, so cancel and the next operation work again.
+TEST_F(UpdateFlow, AStepThatThrowsEndsItsOperationInError) {
+  const auto throws = [] { throw std::bad_alloc(); };
+  const auto real_fetch = hooks_.fetch;
+  for (const char* op : {"check", "download", "install"}) {
+    const std::string name = op;
+    hooks_.fetch = real_fetch;
+    if (name != "check") ASSERT_TRUE(send({{"op", "check"}}));
+    if (name == "install") ASSERT_TRUE(send({{"op", "download"}, {"token", token()}}));
+    const std::string failing_url = name == "check" ? kEndpoint : kPackageUrl;
+    hooks_.fetch = [&, failing_url](const FetchRequest& request) -> common::Result<Bytes, Code> {
+      if (request.url == failing_url) throws();
+      return real_fetch(request);
+    };
+    hooks_.install = [&](std::span<const std::uint8_t>) -> common::Result<std::filesystem::path, Code> {
+      throws();
+      return std::filesystem::path();
+    };
+    const auto offered = name == "check" ? std::string() : token();
+    // As the dispatcher would: whatever escapes still answers "failed".
+    auto answer = [&]() -> desktop::Answer {
+      try {
+        return send({{"op", op}, {"token", offered}});
+      } catch (...) {
+        return common::fail(Code::failed);
+      }
+    }();
+    ASSERT_FALSE(answer) << op;
+    EXPECT_EQ(answer.error(), Code::failed) << op;
+    auto after = snapshot();
+    EXPECT_EQ(after["phase"], "error") << op;
+    EXPECT_EQ(after["error"], "failed") << op;
+    EXPECT_EQ(emitted_phases().back(), "error") << op;
+    EXPECT_FALSE(installing(state())) << op;
+    EXPECT_EQ(answer_json(send({{"op", "cancel"}}))["phase"], "idle") << op;
+  }
   EXPECT_TRUE(app_.lifecycle.restarts.empty());
 }
 

@@ -29,6 +29,8 @@ class HttpFetch : public ::testing::Test {
   static void SetUpTestSuite() {
     server_ = new testing::UpdateServer({
         {"/body", {{"body", "hello update"}}},
+        {"/dots/../body", {{"body", "the path as written"}}},
+        {"/last", {{"body", "last"}}},
         {"/moved", {{"redirect", "/body"}}},
         {"/no-content", {{"status", 204}}},
         {"/error", {{"status", 500}, {"body", "broken"}}},
@@ -180,6 +182,45 @@ TEST_F(HttpFetch, RefusesPlainHttp) {
   const auto body = fetch(plain);
   ASSERT_FALSE(body.ok());
   EXPECT_EQ(body.error(), Code::network);
+}
+
+// The fetch sends what common::split_url reads, which is what the update policy judged: forms that
+// libcurl would read on its own terms are refused before anything is sent, or sent as split.
+TEST_F(HttpFetch, FetchesExactlyWhatTheSplitterReads) {
+  const std::string origin = server_->url("");  // "https://127.0.0.1:<port>"
+  const std::string authority = origin.substr(std::string_view("https://").size());
+  for (const std::string& refused : {
+           "https://user@" + authority + "/refused",
+           "https://:@" + authority + "/refused",
+           "https://" + authority + "\\@evil.example/refused",
+           "https://" + authority + "\\refused",
+           "https://" + authority + "/re\tfused",
+           "https://" + authority + "/refused\n",
+           "https://%31" + authority.substr(1) + "/refused",
+           "https:/" + authority + "/refused",
+       }) {
+    auto attempt = request("/refused");
+    attempt.url = refused;
+    const auto body = fetch(attempt);
+    ASSERT_FALSE(body.ok()) << refused;
+    EXPECT_EQ(body.error(), Code::network) << refused;
+  }
+  struct Sent {
+    std::string url;
+    std::string body;
+  };
+  for (const Sent& sent : {Sent{"HTTPS://" + authority + "/body", "hello update"},
+                           Sent{origin + "/dots/../body", "the path as written"}}) {
+    auto attempt = request("/body");
+    attempt.url = sent.url;
+    const auto body = fetch(attempt);
+    ASSERT_TRUE(body.ok()) << sent.url << ": " << common::code_text(body.error());
+    EXPECT_EQ(std::string(body->begin(), body->end()), sent.body) << sent.url;
+  }
+  // The server reports requests in order: once this last one is in, a refused one would be too.
+  ASSERT_TRUE(fetch(request("/last")).ok());
+  ASSERT_TRUE(server_->wait_for_request("/last"));
+  for (const auto& seen : server_->requests()) EXPECT_EQ(seen.find("refused"), std::string::npos) << seen;
 }
 
 TEST_F(HttpFetch, IgnoresTheProxyOfTheEnvironment) {

@@ -153,6 +153,39 @@ TEST(TarWalk, StreamEndsAtTheCap) {
   EXPECT_EQ(walk(gz, 512 * 4 - 1).error, Code::invalid_package);  // end blocks beyond the cap: cut short
 }
 
+// The trailer is checked where the member ends, also when that is exactly at the cap; a member
+// that goes on past the cap is cut, however well-formed the archive before it.
+TEST(TarWalk, ChecksTheTrailerAtTheCap) {
+  const std::string tar = Tar().file("a", "x").finished();  // 2,048 bytes
+  auto corrupt = fixture::gzip(tar);
+  corrupt[corrupt.size() - 6] ^= 1;  // the CRC
+  EXPECT_EQ(walk(corrupt, 512 * 4).error, Code::invalid_package);
+  EXPECT_EQ(walk(corrupt, 512 * 5).error, Code::invalid_package);
+  const auto padded = fixture::gzip(tar + std::string(512, '\0'));  // an archiver's record padding
+  EXPECT_FALSE(walk(padded, 512 * 5).error);
+  EXPECT_EQ(walk(padded, 512 * 5 - 1).error, Code::invalid_package);
+  EXPECT_EQ(walk(padded, 512 * 4).error, Code::invalid_package);
+  auto padded_corrupt = padded;
+  padded_corrupt[padded.size() - 6] ^= 1;
+  EXPECT_EQ(walk(padded_corrupt, 512 * 4).error, Code::invalid_package);
+}
+
+// A pax size just below 2^64: with its padding it would wrap to nothing skipped, and the entry's
+// own content would be read as the next header.
+TEST(TarWalk, RefusesASizeThatCannotBeSkipped) {
+  const std::string inner = fixture::header_block({.name = "inner"});
+  const auto gz = fixture::gzip(
+      Tar().pax(fixture::pax_record("size", "18446744073709551609")).raw({.name = "outer"}, inner).finished());
+  GzipReader stream(gz, 1 << 20);
+  TarWalker walker(stream);
+  auto outer = walker.next();
+  ASSERT_TRUE(outer && *outer);
+  EXPECT_EQ((*outer)->size, 18446744073709551609u);
+  auto after = walker.next();
+  ASSERT_FALSE(after) << (*after ? (*after)->path : "the end");
+  EXPECT_EQ(after.error(), Code::invalid_package);
+}
+
 TEST(ReadTarNumber, ReadsOctalAndBase256Strictly) {
   auto number = [](std::string text) {
     return read_tar_number(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));

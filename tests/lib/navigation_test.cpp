@@ -37,6 +37,21 @@ TEST(Navigation, OnlyTheEmbeddedOriginPasses) {
       {"javascript:alert(1)", false, false},
       {"", false, false},
       {"no-scheme", false, false},
+      // Forms a looser reader takes for the embedded origin: the filter reads them as the update
+      // policy and fetch do (common::split_url), and refuses what that refuses.
+      {"nimbrel://localhost\\@evil.example/", false, false},
+      {"https://nimbrel.localhost\\@evil.example/", false, false},
+      {"http://nimbrel.localhost\\evil.example/", false, false},
+      {"nimbrel://@localhost/", false, false},  // an empty user name still counts
+      {"https://@nimbrel.localhost/", false, false},
+      {"nimbrel://localhost:443@evil.example/", false, false},
+      {"https://nimbrel.localhost:443@evil.example/", false, false},
+      {"nimbrel://local\thost/", false, false},
+      {"nimbrel://localhost/\n", false, false},
+      {"nimbrel://%6cocalhost/", false, false},
+      {"https://nimbrel%2elocalhost/", false, false},
+      {"nimbrel://localhost:/", false, false},
+      {"HTTPS://NIMBREL.LOCALHOST/", false, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(allow_navigation(served_by_scheme, c.url), c.scheme_only) << c.url;

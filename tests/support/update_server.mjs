@@ -3,7 +3,8 @@
 //   node update_server.mjs --cert server.crt --key server.key --routes routes.json
 //
 // Listens on 127.0.0.1 at a free port and prints "PORT <n>" as its first line, then
-// "REQUEST <method> <path>" for every request it receives. It exits when its standard input
+// "REQUEST <method> <path>" for every request it receives, the path exactly as the client sent
+// it (query included, "." and ".." segments not resolved), which is also what picks the route. It exits when its standard input
 // closes, so it never outlives the test that started it.
 //
 // routes.json maps a path to a response:
@@ -72,7 +73,7 @@ async function answer(route, response) {
 }
 
 const server = createServer({ cert: readFileSync(options.cert), key: readFileSync(options.key) }, (request, response) => {
-  const path = new URL(request.url, 'https://127.0.0.1').pathname;
+  const path = request.url;
   process.stdout.write(`REQUEST ${request.method} ${path}\n`);
   const route = Object.hasOwn(routes, path) ? routes[path] : { status: 404, body: 'not found' };
   answer(route, response).catch(() => response.destroy());

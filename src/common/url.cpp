@@ -1,8 +1,8 @@
-#include "desktop_updates/url.hpp"
+#include "common/url.hpp"
 
 #include <cstddef>
 
-namespace nimbrel::desktop_updates {
+namespace nimbrel::common {
 namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -108,7 +108,9 @@ bool split_authority(std::string_view authority, UrlParts& parts) {
     if (!parts.port) return false;
   }
   if (!valid_host(host)) return false;
-  parts.host = lowered(host);
+  // Only where the scheme makes host names case-blind, as a web view reads them: another scheme's
+  // host is compared as written.
+  parts.host = default_port(parts.scheme) ? lowered(host) : std::string(host);
   return true;
 }
 
@@ -152,4 +154,4 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
-}  // namespace nimbrel::desktop_updates
+}  // namespace nimbrel::common

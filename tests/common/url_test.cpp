@@ -1,8 +1,11 @@
-#include "desktop_updates/url.hpp"
+#include "common/url.hpp"
 
 #include <gtest/gtest.h>
 
-namespace nimbrel::desktop_updates {
+#include <optional>
+#include <string>
+
+namespace nimbrel::common {
 namespace {
 
 TEST(SplitUrl, SplitsEveryPart) {
@@ -61,6 +64,39 @@ TEST(SplitUrl, RefusesMalformedText) {
   }
 }
 
+// The forms other readers take apart differently (a web view, libcurl) have one reading here, or
+// none: the fetch and the navigation filter act on exactly this.
+TEST(SplitUrl, ReadsAmbiguousFormsOneWayOrNotAtAll) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> user;
+    std::optional<std::string> password;
+    std::string host;
+    std::string path;
+  };
+  const Case read[] = {
+      {"https://a@b", "a", std::nullopt, "b", ""},
+      {"https://host:443@evil/p", "host", "443", "evil", "/p"},  // a user and password, not a port
+      {"https://host/@evil/p", std::nullopt, std::nullopt, "host", "/@evil/p"},
+      {"HTTPS://Host/P", std::nullopt, std::nullopt, "host", "/P"},
+      {"https://host/a/../b", std::nullopt, std::nullopt, "host", "/a/../b"},  // as written
+      {"nimbrel://LocalHost/", std::nullopt, std::nullopt, "LocalHost", "/"},  // case kept beyond http(s)
+  };
+  for (const auto& c : read) {
+    auto url = split_url(c.text);
+    ASSERT_TRUE(url) << c.text;
+    EXPECT_EQ(url->user, c.user) << c.text;
+    EXPECT_EQ(url->password, c.password) << c.text;
+    EXPECT_EQ(url->host, c.host) << c.text;
+    EXPECT_EQ(url->path, c.path) << c.text;
+  }
+  for (const char* text : {"https://host\\@evil/", "https://host\\evil/", "https:\\\\host/", "https://ho\tst/",
+                           "https://host/p\r\n", "https://%68ost/", "https://host%2eevil/", "https://host%40evil/",
+                           "https://a@b@evil/", "https://host:443:1/", " https://host/", "https://host/ "}) {
+    EXPECT_FALSE(split_url(text)) << text;
+  }
+}
+
 TEST(DefaultPort, KnowsHttpAndHttps) {
   EXPECT_EQ(default_port("https"), 443);
   EXPECT_EQ(default_port("http"), 80);
@@ -68,4 +104,4 @@ TEST(DefaultPort, KnowsHttpAndHttps) {
 }
 
 }  // namespace
-}  // namespace nimbrel::desktop_updates
+}  // namespace nimbrel::common
