@@ -277,8 +277,12 @@ TEST_F(UpdateFlow, AStepThatThrowsEndsItsOperationInError) {
   for (const char* op : {"check", "download", "install"}) {
     const std::string name = op;
     hooks_.fetch = real_fetch;
-    if (name != "check") ASSERT_TRUE(send({{"op", "check"}}));
-    if (name == "install") ASSERT_TRUE(send({{"op", "download"}, {"token", token()}}));
+    if (name != "check") {
+      ASSERT_TRUE(send({{"op", "check"}}));
+    }
+    if (name == "install") {
+      ASSERT_TRUE(send({{"op", "download"}, {"token", token()}}));
+    }
     const std::string failing_url = name == "check" ? kEndpoint : kPackageUrl;
     hooks_.fetch = [&, failing_url](const FetchRequest& request) -> common::Result<Bytes, Code> {
       if (request.url == failing_url) throws();
