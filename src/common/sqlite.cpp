@@ -13,7 +13,8 @@ Database& Database::operator=(Database&& other) noexcept {
 }
 
 Database::~Database() {
-  if (connection_ != nullptr) sqlite3_close(connection_);
+  // sqlite3_close would refuse (and leave open) a connection whose statements are still open.
+  if (connection_ != nullptr) sqlite3_close_v2(connection_);
 }
 
 bool Database::execute(const char* sql) const {
@@ -29,6 +30,8 @@ std::optional<std::uint32_t> Database::user_version() const {
   if (stored < 0 || stored > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   return static_cast<std::uint32_t>(stored);
 }
+
+std::int64_t Database::changes() const { return sqlite3_changes64(connection_); }
 
 Opened open_database(const std::filesystem::path& path) {
   sqlite3* raw = nullptr;

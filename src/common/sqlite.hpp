@@ -20,6 +20,7 @@ class Database {
   Database& operator=(Database&& other) noexcept;
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
+  // Closes the connection; one with statements still open closes when the last is finalized.
   ~Database();
 
   sqlite3* handle() const { return connection_; }
@@ -30,6 +31,8 @@ class Database {
   bool in_transaction() const;
   // The schema number; nothing when it cannot be read or lies outside 0..UINT32_MAX.
   std::optional<std::uint32_t> user_version() const;
+  // The rows that the connection's last finished INSERT, UPDATE or DELETE changed.
+  std::int64_t changes() const;
 
  private:
   sqlite3* connection_ = nullptr;

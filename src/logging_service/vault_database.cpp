@@ -35,7 +35,7 @@ Result<void, Code> create_schema(const sqlite::Database& db, const common::crypt
 
 // Runs one UPDATE of the row; it must change exactly that row.
 Result<void, Code> update_row(const sqlite::Database& db, sqlite::Statement& statement) {
-  if (statement.step() != sqlite::Step::done || sqlite3_changes(db.handle()) != 1) return fail(Code::failed);
+  if (statement.step() != sqlite::Step::done || db.changes() != 1) return fail(Code::failed);
   return {};
 }
 
