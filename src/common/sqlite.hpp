@@ -47,7 +47,9 @@ struct Opened {
 
 // Opens (creating when missing) read-write with URI names and extended result codes, and sets
 // the 3000 ms busy timeout. The pragmas are left to `apply_shared_pragmas`, because a file of a
-// newer schema must be left untouched.
+// newer schema must be left untouched. The database file and its rollback journal are never
+// reached through a link: a link in either place is `cannot_open` (SQLite itself opens every
+// file of the database without following one). Links among the folders above are followed.
 Opened open_database(const std::filesystem::path& path);
 
 // secure_delete on and the rollback journal deleted after each transaction.
