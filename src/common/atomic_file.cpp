@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -135,6 +136,40 @@ void take_folder(int folder_fd) {
   (void)lock_folder(folder_fd, LOCK_SH);
 }
 
+enum class Replaced { done, changed, failed, stranded };
+
+// Moves the temporary file to `name` while `name` is still a regular file, or still absent, as
+// the caller found it: a link (or anything else) put there meanwhile is never replaced. Where the
+// file system can swap two names in one step, the swap is made first and what it took out is
+// looked at; a newcomer is swapped back. Elsewhere the name is looked at again just before a
+// plain rename, so only a change in between those two calls gets through.
+Replaced replace_target(int folder_fd, const std::string& temporary, const std::string& name, bool existed) {
+  const char* from = temporary.c_str();
+  const char* to = name.c_str();
+  if (existed) {
+    if (::renameat2(folder_fd, from, folder_fd, to, RENAME_EXCHANGE) == 0) {
+      struct stat replaced {};
+      if (::fstatat(folder_fd, from, &replaced, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(replaced.st_mode)) {
+        ::unlinkat(folder_fd, from, 0);  // the old version; a failure leaves it for a later write
+        return Replaced::done;
+      }
+      if (::renameat2(folder_fd, from, folder_fd, to, RENAME_EXCHANGE) != 0) return Replaced::stranded;
+      return Replaced::changed;
+    }
+    if (errno == ENOENT) return Replaced::changed;
+  } else {
+    if (::renameat2(folder_fd, from, folder_fd, to, RENAME_NOREPLACE) == 0) return Replaced::done;
+    if (errno == EEXIST) return Replaced::changed;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return Replaced::failed;
+
+  struct stat now {};
+  const bool present = ::fstatat(folder_fd, to, &now, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!present && errno != ENOENT) return Replaced::failed;
+  if (present != existed || (present && !S_ISREG(now.st_mode))) return Replaced::changed;
+  return ::renameat(folder_fd, from, folder_fd, to) == 0 ? Replaced::done : Replaced::failed;
+}
+
 }  // namespace
 
 Status write_file_atomically(const std::filesystem::path& given, std::string_view bytes, mode_t new_mode) {
@@ -150,9 +185,10 @@ Status write_file_atomically(const std::filesystem::path& given, std::string_vie
   take_folder(folder.fd());
 
   // An existing file keeps its permission bits: a private file must not become readable by
-  // others because it was saved again.
+  // others because it was saved again. The name is looked at without following a link: one
+  // that appeared since the links were resolved is refused, not written through.
   struct stat existing {};
-  const bool exists = ::fstatat(folder.fd(), name.c_str(), &existing, 0) == 0;
+  const bool exists = ::fstatat(folder.fd(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
   if (!exists && errno != ENOENT) return fail("cannot inspect the target");
   if (exists && !S_ISREG(existing.st_mode)) return fail("the target is not a regular file");
 
@@ -173,8 +209,12 @@ Status write_file_atomically(const std::filesystem::path& given, std::string_vie
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) return abandon("cannot close the temporary file");
-  if (::renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str()) != 0) {
-    return abandon("cannot move the file over the target");
+  switch (replace_target(folder.fd(), temporary, name, exists)) {
+    case Replaced::done: break;
+    case Replaced::changed: return abandon("the target changed while it was written");
+    case Replaced::failed: return abandon("cannot move the file over the target");
+    // The newcomer now carries the temporary name: it is left where it is, not removed.
+    case Replaced::stranded: return fail("the target changed and could not be put back");
   }
 
   if (!folder.sync_and_close()) return fail("cannot flush the target's folder");

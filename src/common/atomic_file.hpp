@@ -15,10 +15,13 @@ namespace nimbrel::common {
 // is followed: the file it names is replaced and the link stays. An existing file keeps its
 // permission bits; a new one gets `new_mode` less the process's umask (0600 by default: what
 // the backend saves for a user holds personal data). A target that exists and is not a regular
-// file (a folder, FIFO, socket or device) is refused. Any failure before the rename removes the
-// temporary file and leaves an existing target untouched; a failure to flush the folder after
-// the rename is still reported, though the target then already holds the new bytes. The error
-// is a short reason.
+// file (a folder, FIFO, socket or device) is refused. So is a name that, once the links are
+// resolved, stops being a regular file while the write runs (a link made there meanwhile, say)
+// or that appears meanwhile: the file such a link names is never touched. Where the file system cannot swap two names in one step (Linux's
+// renameat2), only a change in the instant between a last look and the rename escapes this.
+// Any failure before the rename removes the temporary file and leaves an existing target
+// untouched; a failure to flush the folder after the rename is still reported, though the
+// target then already holds the new bytes. The error is a short reason.
 //
 // A writer killed midway leaves its temporary file. Each write holds a lock on the folder (flock,
 // shared) while its temporary file exists; a write that finds no other writer in the folder (any

@@ -1,5 +1,7 @@
 #include "common/sqlite.hpp"
 
+#include <sys/stat.h>
+
 #include <limits>
 #include <utility>
 
@@ -13,7 +15,8 @@ Database& Database::operator=(Database&& other) noexcept {
 }
 
 Database::~Database() {
-  if (connection_ != nullptr) sqlite3_close(connection_);
+  // sqlite3_close would refuse (and leave open) a connection whose statements are still open.
+  if (connection_ != nullptr) sqlite3_close_v2(connection_);
 }
 
 bool Database::execute(const char* sql) const {
@@ -30,10 +33,27 @@ std::optional<std::uint32_t> Database::user_version() const {
   return static_cast<std::uint32_t>(stored);
 }
 
+std::int64_t Database::changes() const { return sqlite3_changes64(connection_); }
+
 Opened open_database(const std::filesystem::path& path) {
+  // SQLite's NOFOLLOW refuses a link anywhere in the name, so the folders are resolved first.
+  std::error_code error;
+  const auto absolute = std::filesystem::absolute(path, error);
+  if (error) return {Database(), OpenError::cannot_open};
+  const auto folder = std::filesystem::canonical(absolute.parent_path(), error);
+  if (error) return {Database(), OpenError::cannot_open};
+  const std::filesystem::path file = folder / path.filename();
+  // SQLite would fail every read through a journal link that names a file, and every write
+  // through one that dangles; neither is ever a journal it wrote.
+  struct stat journal {};
+  if (::lstat((file.native() + "-journal").c_str(), &journal) == 0 && S_ISLNK(journal.st_mode)) {
+    return {Database(), OpenError::cannot_open};
+  }
+
   sqlite3* raw = nullptr;
-  const int opened = sqlite3_open_v2(path.c_str(), &raw,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
+  const int opened =
+      sqlite3_open_v2(file.c_str(), &raw,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
   Database database(raw);  // a failed open still hands out a handle that must be closed
   if (opened != SQLITE_OK) return {Database(), OpenError::cannot_open};
   if (sqlite3_extended_result_codes(raw, 1) != SQLITE_OK || sqlite3_busy_timeout(raw, 3000) != SQLITE_OK) {

@@ -20,6 +20,7 @@ class Database {
   Database& operator=(Database&& other) noexcept;
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
+  // Closes the connection; one with statements still open closes when the last is finalized.
   ~Database();
 
   sqlite3* handle() const { return connection_; }
@@ -30,6 +31,8 @@ class Database {
   bool in_transaction() const;
   // The schema number; nothing when it cannot be read or lies outside 0..UINT32_MAX.
   std::optional<std::uint32_t> user_version() const;
+  // The rows that the connection's last finished INSERT, UPDATE or DELETE changed.
+  std::int64_t changes() const;
 
  private:
   sqlite3* connection_ = nullptr;
@@ -44,7 +47,9 @@ struct Opened {
 
 // Opens (creating when missing) read-write with URI names and extended result codes, and sets
 // the 3000 ms busy timeout. The pragmas are left to `apply_shared_pragmas`, because a file of a
-// newer schema must be left untouched.
+// newer schema must be left untouched. The database file and its rollback journal are never
+// reached through a link: a link in either place is `cannot_open` (SQLite itself opens every
+// file of the database without following one). Links among the folders above are followed.
 Opened open_database(const std::filesystem::path& path);
 
 // secure_delete on and the rollback journal deleted after each transaction.

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "common/private_files.hpp"
 #include "lib/clock_store.hpp"
 
@@ -7,11 +9,22 @@ namespace {
 using common::Code;
 
 constexpr const char* kSchema =
-    "BEGIN IMMEDIATE; "
     "CREATE TABLE IF NOT EXISTS state (id INTEGER PRIMARY KEY CHECK(id=1), revision TEXT NOT NULL, data TEXT); "
     "CREATE TABLE IF NOT EXISTS desktop_options (id INTEGER PRIMARY KEY CHECK(id=1), data TEXT NOT NULL); "
-    "PRAGMA user_version=1; "
-    "COMMIT;";
+    "PRAGMA user_version=1;";
+
+// Another process may have made its tables since the version was first read (a newer one, its
+// newer schema), so it is read again under the write lock and only a file still at 0 is set up.
+std::optional<Code> create_schema(const common::sqlite::Database& database) {
+  common::sqlite::Transaction transaction(database);  // rolls back on every early return
+  if (!transaction.began()) return Code::failed;
+  const auto version = database.user_version();
+  if (!version) return Code::failed;
+  if (*version > 1) return Code::invalid_data;
+  if (*version == 1) return std::nullopt;
+  if (!database.execute(kSchema) || !transaction.commit()) return Code::failed;
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -29,13 +42,9 @@ StoreSlot open_clock_store(const std::optional<std::filesystem::path>& data_dir)
 
   const auto version = database.user_version();
   if (!version) return Code::failed;
+  if (*version > 1) return Code::invalid_data;  // a newer schema is never touched
   if (*version == 0) {
-    if (!database.execute(kSchema)) {
-      common::sqlite::rollback_if_open(database);
-      return Code::failed;
-    }
-  } else if (*version > 1) {
-    return Code::invalid_data;  // a newer schema is never touched
+    if (const auto refused = create_schema(database)) return *refused;
   }
   return ClockDatabase{std::move(opened.database), std::nullopt};
 }

@@ -18,9 +18,16 @@ constexpr char kCreateSchema[] =
     "CREATE TABLE record_vault(id INTEGER PRIMARY KEY CHECK(id=1), format INTEGER NOT NULL, revision TEXT NOT NULL, "
     "epoch TEXT NOT NULL, salt BLOB, nonce BLOB, ciphertext BLOB); PRAGMA user_version=1;";
 
+// Another process may have created the table since the version was first read, so it is read
+// again under the write lock and only a file still at 0 gets the table and its row.
 Result<void, Code> create_schema(const sqlite::Database& db, const common::crypto::RandomSource& random) {
   sqlite::Transaction transaction(db);  // rolls back on every early return
-  if (!transaction.began() || !db.execute(kCreateSchema)) return fail(Code::failed);
+  if (!transaction.began()) return fail(Code::failed);
+  const auto version = db.user_version();
+  if (!version) return fail(Code::failed);
+  if (*version >= 2) return fail(Code::protected_version);
+  if (*version == 1) return {};
+  if (!db.execute(kCreateSchema)) return fail(Code::failed);
   auto revision = fresh_token(random);
   if (!revision.ok()) return fail(revision.error());
   auto epoch = fresh_token(random);
@@ -35,7 +42,7 @@ Result<void, Code> create_schema(const sqlite::Database& db, const common::crypt
 
 // Runs one UPDATE of the row; it must change exactly that row.
 Result<void, Code> update_row(const sqlite::Database& db, sqlite::Statement& statement) {
-  if (statement.step() != sqlite::Step::done || sqlite3_changes(db.handle()) != 1) return fail(Code::failed);
+  if (statement.step() != sqlite::Step::done || db.changes() != 1) return fail(Code::failed);
   return {};
 }
 

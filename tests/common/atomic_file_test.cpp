@@ -1,5 +1,6 @@
 #include "common/atomic_file.hpp"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -7,12 +8,46 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "fakes/files.hpp"
+
+// This test program's own rename calls, which the writer's calls reach first: an armed action
+// runs once right before the real call, as another program changing the folder at that moment.
+// renameat2 can also answer as on a file system without it.
+namespace {
+std::function<void()> before_rename;
+std::atomic<bool> rename_armed{false};
+std::atomic<bool> renameat2_missing{false};
+
+template <class Real, class... Args>
+int run_rename(const char* name, Args... args) {
+  if (rename_armed.exchange(false)) before_rename();
+  static const auto real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, name));
+  return real(args...);
+}
+}  // namespace
+
+extern "C" int renameat(int from_folder, const char* from, int to_folder, const char* to) noexcept {
+  return run_rename<int (*)(int, const char*, int, const char*)>("renameat", from_folder, from, to_folder, to);
+}
+
+extern "C" int renameat2(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) noexcept {
+  if (renameat2_missing) {
+    if (rename_armed.exchange(false)) before_rename();
+    errno = EINVAL;
+    return -1;
+  }
+  return run_rename<int (*)(int, const char*, int, const char*, unsigned)>("renameat2", from_folder, from, to_folder,
+                                                                          to, flags);
+}
 
 namespace nimbrel::common {
 namespace {
@@ -27,7 +62,11 @@ class AtomicFile : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override {
+    rename_armed = false;
+    renameat2_missing = false;
+    fs::remove_all(folder_);
+  }
 
   std::vector<std::string> names() const {
     std::vector<std::string> found;
@@ -118,6 +157,63 @@ TEST_F(AtomicFile, RefusesTargetsThatAreNotRegularFiles) {
   EXPECT_TRUE(fs::is_directory(folder_ / "folder" / "inside"));
   EXPECT_TRUE(fs::is_symlink(folder_ / "device"));
   EXPECT_EQ(names(), (std::vector<std::string>{"device", "fifo", "folder", "loop"}));
+}
+
+struct LinkRace {
+  const char* name;
+  bool target_exists;
+  bool link_names_a_file;
+  bool renameat2_missing;
+};
+
+TEST_F(AtomicFile, ALinkMadeWhileWritingIsRefusedAndWhatItNamesIsUntouched) {
+  const ScopedUmask umask(022);
+  for (const LinkRace& race : {LinkRace{"replacing the target", true, true, false},
+                               LinkRace{"where no target was", false, true, false},
+                               LinkRace{"dangling, where no target was", false, false, false},
+                               LinkRace{"dangling, replacing the target", true, false, false},
+                               LinkRace{"replacing the target, without renameat2", true, true, true},
+                               LinkRace{"dangling, where no target was, without renameat2", false, false, true}}) {
+    SCOPED_TRACE(race.name);
+    renameat2_missing = race.renameat2_missing;
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "outside");
+    const fs::path target = folder_ / "backup.json";
+    const fs::path named = folder_ / "outside" / "notes.txt";
+    if (race.target_exists) testing::put_file(target, "old");
+    if (race.link_names_a_file) {
+      testing::put_file(named, "a person's notes");
+      ASSERT_EQ(::chmod(named.c_str(), 0644), 0);
+    }
+    before_rename = [&] {
+      fs::remove(target);
+      fs::create_symlink(named, target);
+    };
+    rename_armed = true;
+
+    EXPECT_FALSE(write_file_atomically(target, "new").ok());
+    EXPECT_FALSE(rename_armed);
+    ASSERT_TRUE(fs::is_symlink(target));
+    EXPECT_EQ(fs::read_symlink(target), named);
+    if (race.link_names_a_file) {
+      EXPECT_EQ(testing::file_bytes(named), "a person's notes");
+      EXPECT_EQ(mode_of(named), 0644u);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(named)));
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"backup.json", "outside"}));
+  }
+}
+
+TEST_F(AtomicFile, WithoutRenameat2TheFileIsStillReplacedOrCreated) {
+  renameat2_missing = true;
+  const fs::path target = folder_ / "backup.json";
+  ASSERT_TRUE(write_file_atomically(target, "first").ok());
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  ASSERT_TRUE(write_file_atomically(target, "second").ok());
+  EXPECT_EQ(testing::file_bytes(target), "second");
+  EXPECT_EQ(mode_of(target), 0640u);
+  EXPECT_EQ(names(), std::vector<std::string>{"backup.json"});
 }
 
 TEST_F(AtomicFile, ReplacesAnExistingFile) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "fakes/temp_dir.hpp"
@@ -65,6 +67,39 @@ TEST_F(SqliteTest, UserVersionReadsTheSchemaNumber) {
   EXPECT_EQ(database_.user_version(), 7u);
   ASSERT_TRUE(database_.execute("PRAGMA user_version=-1"));
   EXPECT_EQ(database_.user_version(), std::nullopt);
+}
+
+TEST_F(SqliteTest, ChangesCountsTheRowsOfTheLastWrite) {
+  ASSERT_TRUE(database_.execute("INSERT INTO t(id) VALUES(1),(2),(3)"));
+  EXPECT_EQ(database_.changes(), 3);
+  ASSERT_TRUE(database_.execute("UPDATE t SET value=x'00' WHERE id>1"));
+  EXPECT_EQ(database_.changes(), 2);
+  ASSERT_TRUE(database_.execute("UPDATE t SET value=NULL WHERE id=9"));
+  EXPECT_EQ(database_.changes(), 0);
+}
+
+// The descriptors of this process that name the file.
+int descriptors_on(const std::filesystem::path& file) {
+  int found = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path(), ignored) == file) ++found;
+  }
+  return found;
+}
+
+TEST_F(SqliteTest, AConnectionDroppedBeforeItsStatementClosesWithTheStatement) {
+  const auto file = std::filesystem::canonical(dir_.path()) / "other.sqlite";
+  {
+    auto opened = open_database(file);
+    ASSERT_FALSE(opened.error);
+    auto statement = std::make_unique<Statement>(opened.database, "SELECT 1");
+    ASSERT_EQ(statement->step(), Step::row);
+    ASSERT_EQ(descriptors_on(file), 1);
+    { Database dropped = std::move(opened.database); }
+    statement.reset();
+  }
+  EXPECT_EQ(descriptors_on(file), 0);
 }
 
 TEST_F(SqliteTest, ABadStatementIsNotOk) {

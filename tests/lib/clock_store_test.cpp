@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "fakes/sqlite_interleave.hpp"
 #include "lib/clock_store_fixture.hpp"
 #include "validation/clock_documents.hpp"
 
@@ -252,6 +253,33 @@ TEST_F(ClockStore, ANewerSchemaIsAnsweredForTheWholeRunAndNeverTouched) {
   EXPECT_EQ(call(*fake, "read_state").rejected, "invalid-data");
   EXPECT_EQ(commit(*fake, "r", clock_document().dump()).rejected, "invalid-data");
   EXPECT_EQ(clear(*fake, "reset-invalid-state").rejected, "invalid-data");
+  EXPECT_EQ(file_bytes(database_path()), before);
+}
+
+// Two starts on a new folder: the other one sets the file up between this one's first read of
+// the schema number and its write transaction.
+TEST_F(ClockStore, AFileAnotherStartSetsUpMeanwhileIsOpenedAsItLeftIt) {
+  {
+    testing::BeforeNextWriteTransaction other([&] {
+      EXPECT_TRUE(std::holds_alternative<ClockDatabase>(open_clock_store(folder)));
+      sql("INSERT INTO state VALUES(1, 'r', NULL)");
+    });
+    EXPECT_TRUE(std::holds_alternative<ClockDatabase>(open_clock_store(folder)));
+    ASSERT_TRUE(other.ran());
+    EXPECT_EQ(sql_value("SELECT revision FROM state"), "r");
+  }
+
+  // A newer version's start: its schema is never touched.
+  std::filesystem::remove_all(folder);
+  std::string before;
+  testing::BeforeNextWriteTransaction other([&] {
+    sql("CREATE TABLE state(id INTEGER PRIMARY KEY, revision TEXT, data TEXT); PRAGMA user_version=2;");
+    before = file_bytes(database_path());
+  });
+  const StoreSlot refused = open_clock_store(folder);
+  ASSERT_TRUE(other.ran());
+  ASSERT_TRUE(std::holds_alternative<common::Code>(refused));
+  EXPECT_EQ(std::get<common::Code>(refused), common::Code::invalid_data);
   EXPECT_EQ(file_bytes(database_path()), before);
 }
 

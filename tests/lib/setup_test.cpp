@@ -1,6 +1,7 @@
 #include "lib/setup.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -9,8 +10,10 @@
 #include "common/shared_facts.hpp"
 #include "common/sqlite.hpp"
 #include "desktop_updates/state.hpp"
+#include "fakes/files.hpp"
 #include "lib/dispatcher.hpp"
 #include "lib/state.hpp"
+#include "logging_service/private_logging.hpp"
 #include "shell_app.hpp"
 
 namespace nimbrel::lib {
@@ -28,7 +31,13 @@ class Setup : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder);
   }
-  void TearDown() override { std::filesystem::remove_all(folder); }
+  void TearDown() override {
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(outside());
+  }
+
+  // A folder beside the data folder, for the files that links in the data folder name.
+  std::filesystem::path outside() const { return folder.string() + "-outside"; }
 
   void store_options_row(const std::string& text) {
     auto opened = common::sqlite::open_database(folder / "clock.sqlite");
@@ -112,6 +121,86 @@ TEST_F(Setup, ANewerSchemaIsRefusedAndLeftUntouched) {
   fake.system.data_dir = folder;
   ASSERT_TRUE(build_shell(fake.app).ok());
   EXPECT_EQ(std::get<common::Code>(**fake.app.states.get<State>()->store.lock()), common::Code::invalid_data);
+}
+
+// Which of the two databases came up: the clock store holds a connection, the tracker a vault.
+struct OpenedStores {
+  bool clock = false;
+  bool records = false;
+  bool operator==(const OpenedStores&) const = default;
+};
+
+OpenedStores start(const std::filesystem::path& data_dir) {
+  ShellApp fake;
+  fake.system.data_dir = data_dir;
+  EXPECT_TRUE(build_shell(fake.app).ok());
+  const StoreSlot& store = **fake.app.states.get<State>()->store.lock();
+  if (const auto* code = std::get_if<common::Code>(&store)) {
+    EXPECT_EQ(*code, common::Code::unavailable);
+  }
+  return {std::holds_alternative<ClockDatabase>(store),
+          (**fake.app.states.get<logging_service::PrivateLogging>()->state.lock()).has_value()};
+}
+
+unsigned mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+struct LinkCase {
+  const char* name;
+  const char* place;  // in the data folder
+  bool names_a_file;  // otherwise the link dangles
+  OpenedStores opened;
+};
+
+TEST_F(Setup, ALinkInPlaceOfADatabaseOrItsJournalLeavesThatStoreUnavailableAndItsTargetUntouched) {
+  const OpenedStores no_clock{.clock = false, .records = true};
+  const OpenedStores no_records{.clock = true, .records = false};
+  for (const LinkCase& link : {
+           LinkCase{"clock database to a file", "clock.sqlite", true, no_clock},
+           LinkCase{"clock database, dangling", "clock.sqlite", false, no_clock},
+           LinkCase{"clock journal to a file", "clock.sqlite-journal", true, no_clock},
+           LinkCase{"clock journal, dangling", "clock.sqlite-journal", false, no_clock},
+           LinkCase{"records database to a file", "logging/records.sqlite", true, no_records},
+           LinkCase{"records database, dangling", "logging/records.sqlite", false, no_records},
+           LinkCase{"records journal to a file", "logging/records.sqlite-journal", true, no_records},
+           LinkCase{"records journal, dangling", "logging/records.sqlite-journal", false, no_records},
+       }) {
+    SCOPED_TRACE(link.name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(outside());
+    ASSERT_EQ(start(folder), (OpenedStores{.clock = true, .records = true}));  // both made, as on a first start
+    std::filesystem::create_directories(outside());
+    const auto target = outside() / "notes.txt";
+    if (link.names_a_file) {
+      testing::put_file(target, "a person's notes");
+      ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    }
+    const auto place = folder / link.place;
+    std::filesystem::remove(place);
+    std::filesystem::create_symlink(target, place);
+
+    for (int run = 0; run < 2; ++run) EXPECT_EQ(start(folder), link.opened);
+    EXPECT_EQ(std::filesystem::read_symlink(place), target);
+    if (link.names_a_file) {
+      EXPECT_EQ(testing::file_bytes(target), "a person's notes");
+      EXPECT_EQ(mode_of(target), 0644u);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(target)));
+    }
+  }
+}
+
+TEST_F(Setup, ADataFolderThatIsALinkKeepsWorking) {
+  const auto real = outside() / "data";
+  std::filesystem::create_directories(real);
+  std::filesystem::create_symlink(real, folder);
+  for (int run = 0; run < 2; ++run) EXPECT_EQ(start(folder), (OpenedStores{.clock = true, .records = true}));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder));
+  EXPECT_EQ(mode_of(real / "clock.sqlite"), 0600u);
+  EXPECT_EQ(mode_of(real / "logging" / "records.sqlite"), 0600u);
 }
 
 TEST_F(Setup, StoredOptionsSurviveARestartAndBadRowsStartWithAllOff) {

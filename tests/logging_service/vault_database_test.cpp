@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/sqlite_interleave.hpp"
 #include "logging_service/vault_fixture.hpp"
 
 namespace nimbrel::logging_service {
@@ -90,6 +91,39 @@ TEST_F(VaultTest, AFailedFirstOpeningRollsBackTheSchema) {
   // The next launch starts over cleanly.
   random_.broken = false;
   open_ok();
+}
+
+// Two starts on a new folder: the other one sets the file up between this one's first read of
+// the schema number and its write transaction.
+TEST_F(VaultTest, AFileAnotherStartSetsUpMeanwhileIsOpenedAsItLeftIt) {
+  CountingRandom other_random{.next = 9};
+  std::string revision;
+  testing::BeforeNextWriteTransaction other([&] {
+    auto db = open_vault_database(dir_.path(), other_random.source());
+    ASSERT_TRUE(db.ok());
+    revision = read_vault_meta(*db)->revision;
+  });
+  sqlite::Database db = open_ok();
+  ASSERT_TRUE(other.ran());
+  const auto meta = read_vault_meta(db);
+  ASSERT_TRUE(meta.ok());
+  EXPECT_EQ(meta->revision, revision);
+  EXPECT_EQ(random_.next, 0);  // drew nothing: the row is the other start's
+}
+
+TEST_F(VaultTest, ANewerSchemaWrittenMeanwhileIsRefusedAndLeftUnchanged) {
+  std::vector<char> before;
+  testing::BeforeNextWriteTransaction other([&] {
+    auto opened = sqlite::open_database(file());
+    ASSERT_FALSE(opened.error);
+    ASSERT_TRUE(opened.database.execute("CREATE TABLE later(x); PRAGMA user_version=2;"));
+    before = bytes_of(file());
+  });
+  auto db = open_vault_database(dir_.path(), random_.source());
+  ASSERT_TRUE(other.ran());
+  ASSERT_FALSE(db.ok());
+  EXPECT_EQ(db.error(), Code::protected_version);
+  EXPECT_EQ(bytes_of(file()), before);
 }
 
 TEST_F(VaultTest, WritersChangeOnlyTheirColumns) {
