@@ -34,8 +34,7 @@ TEST_F(TrackerTest, ASaveAfterAnUnlockElsewhereAnswersLockedEvenWithTheRightRevi
   ASSERT_TRUE(run(SaveRequest{unlocked.revision, *unlocked.lease, *unlocked.records}).ok());
   // A second state over the same file unlocks: a new epoch.
   VaultState other = open_state(folder.path(), common::crypto::system_random(), now_ms, uptime);
-  auto reopened = handle_logging_request(other, UnlockRequest{revision(), common::SecureString(kPassphrase)},
-                                         now_ms, uptime);
+  auto reopened = handle_request(other, UnlockRequest{revision(), common::SecureString(kPassphrase)}, now_ms, uptime);
   ASSERT_TRUE(reopened.ok());
   EXPECT_EQ(failure(run(SaveRequest{reopened->revision, *unlocked.lease, *unlocked.records})), Code::locked);
   EXPECT_EQ(meta().revision, reopened->revision);

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "desktop/commands.hpp"
+#include "private_logging/gated_derivation.hpp"
 #include "private_logging/invalidate.hpp"
 #include "private_logging/run_logging_request.hpp"
 #include "private_logging/tracker_app.hpp"
@@ -22,6 +25,9 @@ namespace {
 namespace ls = logging_service;
 
 class LoggingRequest : public TrackerApp {};
+
+const Json kEmptyRecords = {{"schemaVersion", 3}, {"dailyLogs", Json::array()}, {"dailySessions", Json::array()},
+                            {"fastingSessions", Json::array()}, {"entries", Json::array()}};
 
 TEST_F(LoggingRequest, AnswersTheResponseWithItsKeysInOrder) {
   auto invoke = nimbrel::testing::make_call("logging_request", {{"request", R"({"op":"status"})"}});
@@ -94,6 +100,34 @@ TEST_F(LoggingRequest, AnInvalidationFailsRequestsAcceptedBeforeItAndLocksTheVau
   // The next request applies the lock itself, whether or not the invalidation's thread ran yet.
   EXPECT_EQ(request({{"op", "touch"}, {"lease", lease}}).rejected, "locked");
   EXPECT_EQ(state(), "locked");
+}
+
+TEST_F(LoggingRequest, AKeyDerivationLeavesTheTrackerFreeAndTheRowIsCheckedAgainAfterIt) {
+  auto [lease, revision] = enrolled();
+  nimbrel::testing::GatedDerivation gate;
+  tracker->derive_key = gate.derivation();
+
+  auto change = std::async(std::launch::async, [this, lease = lease, revision = revision] {
+    return request({{"op", "change-secret"}, {"expected", revision}, {"lease", lease}, {"old", kPassphrase},
+                    {"secret", "a new passphrase of ours"}});
+  });
+  ASSERT_TRUE(gate.entered());
+  // While the new passphrase's key is derived, a save goes through and moves the row on.
+  auto save = std::async(std::launch::async, [this, lease = lease, revision = revision] {
+    return request({{"op", "save"}, {"expected", revision}, {"lease", lease}, {"records", kEmptyRecords}});
+  });
+  const bool saved_meanwhile = nimbrel::testing::ends_in_time(save);
+  gate.open();
+  ASSERT_TRUE(saved_meanwhile) << "the save waited for the key derivation";
+  const Reply saved = save.get();
+  ASSERT_TRUE(saved.value) << saved.rejected.value_or("");
+
+  // The change finds another revision than it was asked for; the session keeps its key and lease.
+  ASSERT_TRUE(nimbrel::testing::ends_in_time(change));
+  EXPECT_EQ(change.get().rejected, "conflict");
+  const Reply again = request(
+      {{"op", "save"}, {"expected", saved.value->at("revision")}, {"lease", lease}, {"records", kEmptyRecords}});
+  EXPECT_TRUE(again.value) << again.rejected.value_or("");
 }
 
 }  // namespace
