@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <string>
 #include <utility>
@@ -25,6 +26,15 @@ namespace {
 namespace ls = logging_service;
 
 class LoggingRequest : public TrackerApp {};
+
+// The clocks a request reads once it holds the tracker's lock; the first reading runs `on_read`.
+struct HookedClocks : nimbrel::testing::FakeSystem {
+  std::function<void()> on_read;
+  std::uint64_t now_ms() override {
+    if (auto hook = std::exchange(on_read, nullptr)) hook();
+    return wall_ms;
+  }
+};
 
 const Json kEmptyRecords = {{"schemaVersion", 3}, {"dailyLogs", Json::array()}, {"dailySessions", Json::array()},
                             {"fastingSessions", Json::array()}, {"entries", Json::array()}};
@@ -99,6 +109,26 @@ TEST_F(LoggingRequest, AnInvalidationFailsRequestsAcceptedBeforeItAndLocksTheVau
   EXPECT_EQ(stale.error(), common::Code::locked);
   // The next request applies the lock itself, whether or not the invalidation's thread ran yet.
   EXPECT_EQ(request({{"op", "touch"}, {"lease", lease}}).rejected, "locked");
+  EXPECT_EQ(state(), "locked");
+}
+
+TEST_F(LoggingRequest, AnInvalidationWhileAnUnlockRunsLeavesTheTrackerLocked) {
+  auto [lease, revision] = enrolled();
+  ASSERT_EQ(request({{"op", "lock"}}).value->at("state"), "locked");
+
+  // A sleep (or a closed window, or an update's lock) arrives while the unlock runs.
+  auto unlock = read_tracker_request(Json{{"op", "unlock"}, {"expected", revision}, {"secret", kPassphrase}}.dump());
+  const auto accepted = capture_generation(*tracker, *unlock);
+  HookedClocks clocks;
+  clocks.wall_ms = fake.system.wall_ms;
+  clocks.uptime = fake.system.uptime;
+  clocks.on_read = [this] { invalidate_private_logging(fake.app); };
+  auto late = run_logging_request(*tracker, accepted, std::move(*unlock), clocks);
+
+  ASSERT_FALSE(late.ok()) << "the page, told logging-invalidated, was answered the records";
+  EXPECT_EQ(late.error(), common::Code::locked);
+  EXPECT_FALSE(lease_held());
+  EXPECT_EQ(fake.events.sent.back().event, "logging-invalidated");
   EXPECT_EQ(state(), "locked");
 }
 
