@@ -19,10 +19,12 @@ class GatedDerivation {
   ~GatedDerivation() { open(); }
 
   logging_service::KeyDerivation derivation() {
-    return [this](std::string_view passphrase, std::span<const unsigned char, common::crypto::kSaltBytes> salt) {
+    // The gate is waited on through its own copy, which outlives this object on a failed test.
+    return [this, opened = opened_](std::string_view passphrase,
+                                    std::span<const unsigned char, common::crypto::kSaltBytes> salt) {
       if (calls_.fetch_add(1) == 0) {
         entered_signal_.set_value();
-        (void)opened_.wait_for(kGateTimeout);
+        (void)opened.wait_for(kGateTimeout);
       }
       return common::crypto::derive_vault_key(passphrase, salt);
     };
