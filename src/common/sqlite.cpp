@@ -62,6 +62,16 @@ Opened open_database(const std::filesystem::path& path) {
   return {std::move(database), std::nullopt};
 }
 
+std::optional<std::int64_t> value_bytes(const Database& database, const char* table, const char* column,
+                                        std::int64_t rowid) {
+  sqlite3_blob* blob = nullptr;
+  const int opened = sqlite3_blob_open(database.handle(), "main", table, column, rowid, 0, &blob);
+  std::optional<std::int64_t> bytes;
+  if (opened == SQLITE_OK) bytes = sqlite3_blob_bytes(blob);
+  sqlite3_blob_close(blob);  // harmless on the null handle a failed open leaves
+  return bytes;
+}
+
 bool apply_shared_pragmas(const Database& database) {
   return database.execute("PRAGMA secure_delete=ON; PRAGMA journal_mode=DELETE;");
 }

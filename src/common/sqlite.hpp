@@ -101,6 +101,12 @@ class Transaction {
   bool began_ = false;
 };
 
+// The size in bytes of the text or blob in `column` of the row `rowid`, taken from the row's header
+// without reading the value (incremental blob I/O): nothing when the row is missing or the value
+// is neither text nor blob.
+std::optional<std::int64_t> value_bytes(const Database& database, const char* table, const char* column,
+                                        std::int64_t rowid);
+
 // Rolls back only when the connection is inside a transaction; ignores a failure.
 void rollback_if_open(const Database& database);
 

@@ -53,7 +53,7 @@ Decoded<std::string> string_arg(const Invoke& call, std::string_view key) {
   auto value = json_arg(call, key);
   if (!value) return common::fail(value.error());
   if (!value->is_string()) return common::fail(not_a_string(call, key, value->type_name()));
-  return value->get<std::string>();
+  return std::move(value->get_ref<std::string&>());  // a backup's text may be 44 MB
 }
 
 Decoded<common::SecureString> secret_string_arg(const Invoke& call, std::string_view key) {

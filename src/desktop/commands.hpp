@@ -28,7 +28,8 @@ struct CommandEntry {
 void answer_call(App& app, CommandFn fn, const Invoke& call);
 
 // Answers whether the table names the call; a call that is not handled goes back to the desktop
-// layer, which refuses it with its own message.
+// layer, which refuses it with its own message. Arguments that came unread are read where the
+// command runs (on the pool for a spawned one); a text that does not read is refused there.
 bool dispatch(std::span<const CommandEntry> table, App& app, Invoke& call);
 
 }  // namespace nimbrel::desktop

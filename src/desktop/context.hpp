@@ -53,6 +53,9 @@ struct Context {
   AssetOrigins origins;
   std::string content_security_policy;
   std::vector<std::string> allowed_commands;  // admitted only from window "main" and the embedded origin
+  // The longest text of a call's arguments any command can accept, in characters (UTF-16 code
+  // units); the desktop layer refuses a longer one before it converts it.
+  std::size_t max_arguments_chars = SIZE_MAX;
   std::span<const EmbeddedAsset> assets;
   Icon default_icon;  // empty when the build carries none
 };

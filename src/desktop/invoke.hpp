@@ -58,6 +58,16 @@ class Arguments {
   Arguments(common::SecureString text, std::vector<ArgumentSpan> members)
       : text_(std::move(text)), members_(std::move(members)) {}
 
+  // The text of the arguments object as it came, not yet read: the dispatcher reads it where the
+  // command runs, so that a spawned command's text is parsed on the pool. It has no members until
+  // then.
+  static Arguments unread(common::SecureString text) {
+    Arguments args;
+    args.unread_ = std::move(text);
+    return args;
+  }
+  std::optional<common::SecureString> take_unread() { return std::exchange(unread_, std::nullopt); }
+
   std::optional<std::string_view> find(std::string_view key) const {
     for (const auto& member : members_) {
       if (member.name == key) return std::string_view(text_).substr(member.at, member.size);
@@ -73,6 +83,7 @@ class Arguments {
 
   common::SecureString text_;
   std::vector<ArgumentSpan> members_;
+  std::optional<common::SecureString> unread_;
 };
 
 struct Invoke {

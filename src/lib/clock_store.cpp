@@ -1,5 +1,6 @@
 #include "lib/clock_store.hpp"
 
+#include <cstdint>
 #include <utility>
 
 #include "common/utf8.hpp"
@@ -23,38 +24,47 @@ bool upsert_state(const Database& database, const std::string& revision, std::op
   return bound && upsert.step() == Step::done;
 }
 
-constexpr const char* kSelectState = "SELECT revision, data FROM state WHERE id=1";
+// The row is read in two steps, so that a document longer than any the page can commit is refused
+// by its length, taken from the row's header, before its text is read: 64 MiB took a third of a
+// second. The head statement stays on its row until both are done, which keeps the two reads in
+// one read transaction.
+constexpr const char* kSelectHead = "SELECT revision, typeof(data) FROM state WHERE id=1";
+constexpr const char* kSelectData = "SELECT data FROM state WHERE id=1";
 
-// The state row, its texts seen in the statement (until it steps again or ends).
+struct RowStatements {
+  explicit RowStatements(const Database& database) : head(database, kSelectHead), data(database, kSelectData) {}
+  Statement head;
+  Statement data;
+};
+
+// The state row, its texts seen in the statements (until they step again or end).
 struct StoredRow {
   std::string_view revision;
   std::optional<std::string_view> data;
 };
 
-common::Result<StoredRow, Code> read_row(Statement& select) {
-  if (!select.ok()) return common::fail(Code::failed);
-  const Step stepped = select.step();
+common::Result<StoredRow, Code> read_row(const Database& database, RowStatements& row) {
+  if (!row.head.ok() || !row.data.ok()) return common::fail(Code::failed);
+  const Step stepped = row.head.step();
   if (stepped == Step::done) return StoredRow{kEmptyRevision, std::nullopt};
   if (stepped != Step::row) return common::fail(Code::failed);
 
   // A revision that is not UTF-8 could not be written into the JSON answer.
-  if (select.column_type(0) != SQLITE_TEXT) return common::fail(Code::failed);
-  const std::string_view revision = select.column_text(0);
+  if (row.head.column_type(0) != SQLITE_TEXT) return common::fail(Code::failed);
+  const std::string_view revision = row.head.column_text(0);
   if (!common::is_valid_utf8(revision)) return common::fail(Code::failed);
 
-  switch (select.column_type(1)) {
-    case SQLITE_NULL:
-      return StoredRow{revision, std::nullopt};
-    case SQLITE_TEXT: {
-      const std::string_view text = select.column_text(1);
-      // Never a document the page could have committed; parsing it would take seconds.
-      if (text.size() > validation::kMaxClockDocumentBytes) return common::fail(Code::invalid_data);
-      if (!common::is_valid_utf8(text)) return common::fail(Code::failed);
-      return StoredRow{revision, text};
-    }
-    default:
-      return common::fail(Code::failed);
-  }
+  const std::string_view type = row.head.column_text(1);
+  if (type == "null") return StoredRow{revision, std::nullopt};
+  if (type != "text") return common::fail(Code::failed);
+  // Never a document the page could have committed; parsing it would take seconds.
+  const auto bytes = common::sqlite::value_bytes(database, "state", "data", 1);
+  if (!bytes) return common::fail(Code::failed);
+  if (*bytes > static_cast<std::int64_t>(validation::kMaxClockDocumentBytes)) return common::fail(Code::invalid_data);
+  if (row.data.step() != Step::row || row.data.column_type(0) != SQLITE_TEXT) return common::fail(Code::failed);
+  const std::string_view text = row.data.column_text(0);
+  if (!common::is_valid_utf8(text)) return common::fail(Code::failed);
+  return StoredRow{revision, text};
 }
 
 // Whether a stored document is valid at the reading of the clock, and its compact text when the
@@ -84,8 +94,8 @@ common::Result<Judgement, Code> judge_stored(ClockDatabase& store, std::string_v
 }  // namespace
 
 StoreResult fetch_state(const Database& database) {
-  Statement select(database, kSelectState);
-  const auto row = read_row(select);
+  RowStatements statements(database);
+  const auto row = read_row(database, statements);
   if (!row) return common::fail(row.error());
   StateSnapshot snapshot{std::string(row->revision), std::nullopt};
   if (row->data) snapshot.data = std::string(*row->data);
@@ -114,9 +124,9 @@ StoreResult write_state(ClockDatabase& store, std::string_view expected, const s
   if (!transaction.began()) return common::fail(Code::failed);
 
   {
-    // The stored text is only looked at, in place; the statement ends before the write.
-    Statement select(store.database, kSelectState);
-    const auto current = read_row(select);
+    // The stored text is only looked at, in place; the statements end before the write.
+    RowStatements statements(store.database);
+    const auto current = read_row(store.database, statements);
     common::Result<Judgement, Code> stored = Judgement{true, std::nullopt};
     if (current && current->data) stored = judge_stored(store, *current->data, now);
     const bool bad = !current || !stored || !stored->valid;

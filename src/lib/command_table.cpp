@@ -21,7 +21,9 @@ std::span<const desktop::CommandEntry> command_table() {
       desktop::CommandEntry{"quit_app", desktop::Run::inline_call, quit_app},
       desktop::CommandEntry{"read_state", desktop::Run::inline_call, read_state},
       desktop::CommandEntry{"commit_state", desktop::Run::inline_call, commit_state},
-      desktop::CommandEntry{"clear_state", desktop::Run::inline_call, clear_state},
+      // Waits for the tracker's lock, which a tracker request holds while it writes: never on the
+      // main thread.
+      desktop::CommandEntry{"clear_state", desktop::Run::blocking, clear_state},
       desktop::CommandEntry{"read_backup", desktop::Run::blocking, read_backup},
       desktop::CommandEntry{"save_backup", desktop::Run::blocking, save_backup},
       desktop::CommandEntry{"replace_reminders", desktop::Run::inline_call, reminders::replace_reminders},

@@ -6,6 +6,7 @@
 #include "lib/application_version.hpp"
 #include "lib/icon.hpp"
 #include "lib/page_assets.hpp"
+#include "private_logging/logging_request.hpp"
 
 namespace nimbrel::lib {
 namespace {
@@ -14,6 +15,11 @@ using desktop::AssetOrigins;
 namespace framework_command = desktop::framework_command;
 
 constexpr std::string_view kAssetScheme = "nimbrel";
+
+// The largest text a command reads is a tracker request; written as a JSON string with every byte
+// escaped (\u00XX), six characters each, with room for the object around it. No call the page makes
+// comes near it; a longer text is refused before it is converted.
+constexpr std::size_t kMaxArgumentsChars = 6 * private_logging::kMaxRequestBytes + 1024;
 
 std::string security_policy(const AssetOrigins& origins) {
   // Commands travel over the script-message bridge, not a URL protocol, so nothing is left for
@@ -79,6 +85,7 @@ desktop::Context make_context() {
   context.origins = {.scheme = std::string(kAssetScheme), .http_alias = {}};
   context.content_security_policy = security_policy(context.origins);
   context.allowed_commands = allowed_commands();
+  context.max_arguments_chars = kMaxArgumentsChars;
   context.assets = desktop::embedded_assets();
   context.default_icon = default_icon();
   return context;

@@ -1,6 +1,13 @@
 #pragma once
-// The shell's managed state: two parts, each behind its own poisonable lock. No code path holds
-// two of them at once (nor one of them with the reminders' lock).
+// The shell's managed state: two parts, each behind its own poisonable lock.
+//
+// Lock order. Only `clear_state` holds two locks at once: the tracker's
+// (logging_service::PrivateLogging), and under it, one after another and never two together, the
+// reminder schedule (reminders::State), the store slot and the options. Nothing takes the tracker's
+// lock while it holds one of the others, so the order cannot deadlock. Every other path holds at
+// most one of these locks at a time. The main thread never waits for the tracker's lock, which a
+// tracker request holds while it reads and writes the vault: `clear_state` runs on the blocking
+// pool.
 #include <optional>
 #include <variant>
 

@@ -3,10 +3,10 @@
 #include <array>
 #include <utility>
 
-#include "common/crypto/key.hpp"
 #include "common/sqlite.hpp"
 #include "logging/records.hpp"
 #include "logging/retention.hpp"
+#include "logging_service/tracker_keys.hpp"
 #include "logging_service/tracker_operations.hpp"
 #include "logging_service/tracker_session.hpp"
 #include "logging_service/vault.hpp"
@@ -16,7 +16,6 @@ namespace {
 
 using common::Code;
 using common::fail;
-using Salt = std::array<unsigned char, common::crypto::kSaltBytes>;
 
 common::SecretJson empty_records() {
   common::SecretJson records = common::SecretJson::object();
@@ -46,17 +45,15 @@ TrackerResult seal_new_session(VaultState& state, common::sqlite::Transaction& t
 
 }  // namespace
 
-TrackerResult enroll(VaultState& state, const EnrollRequest& request, std::uint64_t now_ms) {
+TrackerResult enroll(VaultState& state, const EnrollRequest& request, PreparedKeys& keys, std::uint64_t now_ms) {
   state.pending_restore.reset();
   state.pending_export.reset();
   if (!request.consent) return fail(Code::denied);
   state.lease.reset();
   state.session.reset();
 
-  Salt salt{};
-  if (!state.random(salt)) return fail(Code::unavailable);
-  auto key = common::crypto::derive_vault_key(request.secret, salt);
-  if (!key) return fail(key.error());
+  auto derived = take_fresh_key(keys.secret);
+  if (!derived) return fail(derived.error());
   common::SecretJson records = empty_records();
   if (!logging::validate_tracker_records(records, now_ms, 3)) return fail(Code::invalid_data);
 
@@ -65,10 +62,10 @@ TrackerResult enroll(VaultState& state, const EnrollRequest& request, std::uint6
   auto meta = read_vault_meta(state.database);
   if (!meta) return fail(meta.error());
   if (meta->revision != request.expected || meta->sealed) return fail(Code::conflict);
-  return seal_new_session(state, transaction, std::move(records), salt, std::move(*key));
+  return seal_new_session(state, transaction, std::move(records), derived->salt, std::move(*derived->key));
 }
 
-TrackerResult unlock(VaultState& state, const UnlockRequest& request, std::uint64_t now_ms) {
+TrackerResult unlock(VaultState& state, const UnlockRequest& request, PreparedKeys& keys, std::uint64_t now_ms) {
   state.pending_restore.reset();
   state.lease.reset();
   state.session.reset();
@@ -83,7 +80,7 @@ TrackerResult unlock(VaultState& state, const UnlockRequest& request, std::uint6
   auto meta = read_vault_meta(state.database);
   if (!meta) return fail(meta.error());
   if (!meta->sealed) return fail(Code::locked);
-  auto key = common::crypto::derive_vault_key(request.secret, meta->sealed->salt);
+  auto key = take_key(keys.secret, meta->sealed->salt);
   if (!key) return fail(key.error());
   auto records = open_records(*meta, *key, now_ms);
   if (!records) return fail(records.error());
@@ -92,15 +89,14 @@ TrackerResult unlock(VaultState& state, const UnlockRequest& request, std::uint6
   return seal_new_session(state, transaction, std::move(*records), meta->sealed->salt, std::move(*key));
 }
 
-TrackerResult change_secret(VaultState& state, const ChangeSecretRequest& request, std::uint64_t now_ms) {
+TrackerResult change_secret(VaultState& state, const ChangeSecretRequest& request, PreparedKeys& keys,
+                            std::uint64_t now_ms) {
   if (!lease_matches(state, request.lease)) return fail(Code::locked);
   state.pending_restore.reset();
   if (!state.session) return fail(Code::locked);
 
-  Salt new_salt{};
-  if (!state.random(new_salt)) return fail(Code::unavailable);
-  auto new_key = common::crypto::derive_vault_key(request.secret, new_salt);
-  if (!new_key) return fail(new_key.error());
+  auto fresh = take_fresh_key(keys.secret);
+  if (!fresh) return fail(fresh.error());
 
   common::sqlite::Transaction transaction(state.database);
   if (!transaction.began()) return fail(Code::failed);
@@ -110,12 +106,12 @@ TrackerResult change_secret(VaultState& state, const ChangeSecretRequest& reques
   if (meta->revision != request.expected) return fail(Code::conflict);
   if (!meta->sealed) return fail(Code::locked);
   // The old passphrase itself must open the row; the session's key is no proof of knowing it.
-  auto old_key = common::crypto::derive_vault_key(request.old, meta->sealed->salt);
+  auto old_key = take_key(keys.old, meta->sealed->salt);
   if (!old_key) return fail(old_key.error());
   auto records = open_records(*meta, *old_key, now_ms);
   if (!records) return fail(records.error());
   logging::apply_retention(*records, now_ms);
-  return seal_new_session(state, transaction, std::move(*records), new_salt, std::move(*new_key));
+  return seal_new_session(state, transaction, std::move(*records), fresh->salt, std::move(*fresh->key));
 }
 
 }  // namespace nimbrel::logging_service

@@ -4,11 +4,17 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "common/crypto/key.hpp"
 #include "common/crypto/random.hpp"
+#include "common/error_code.hpp"
+#include "common/result.hpp"
 #include "common/poison_mutex.hpp"
 #include "common/secure_memory.hpp"
 #include "common/sqlite.hpp"
@@ -48,14 +54,21 @@ struct VaultState {
   std::uint64_t last_tick_wall_ms = 0;
 };
 
+using KeyResult = common::Result<common::SecureBytes, common::Code>;
+using KeyDerivation =
+    std::function<KeyResult(std::string_view passphrase, std::span<const unsigned char, common::crypto::kSaltBytes>)>;
+
 // Built once at start-up. An empty vault state marks a tracker whose records database failed to
-// open. The two counters belong to the command layer and are read outside the mutex.
+// open. The two counters belong to the command layer and are read outside the mutex, as is the
+// key derivation, which runs without it (tracker_keys.hpp): `derive_vault_key`, or a stand-in a
+// test sets before any request runs.
 struct PrivateLogging {
   explicit PrivateLogging(std::optional<VaultState> vault) : state(std::move(vault)) {}
 
   common::PoisonMutex<std::optional<VaultState>> state;
   std::atomic<std::uint64_t> generation{0};
   std::atomic<std::uint64_t> handled_generation{0};
+  KeyDerivation derive_key = common::crypto::derive_vault_key;
 };
 
 }  // namespace nimbrel::logging_service

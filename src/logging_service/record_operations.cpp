@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "logging/retention.hpp"
+#include "logging_service/tracker_keys.hpp"
 #include "logging_service/tracker_operations.hpp"
 #include "logging_service/tracker_session.hpp"
 #include "record_backup/export_container.hpp"
@@ -32,11 +33,14 @@ TrackerResult save(VaultState& state, SaveRequest request, std::uint64_t now_ms)
   return unlocked_response(state, std::move(saved->revision), std::move(saved->records), false);
 }
 
-TrackerResult export_records(VaultState& state, const ExportRequest& request, std::uint64_t now_ms, Uptime uptime) {
+TrackerResult export_records(VaultState& state, const ExportRequest& request, PreparedKeys& keys, std::uint64_t now_ms,
+                             Uptime uptime) {
   if (!lease_matches(state, request.lease)) return fail(Code::locked);
   auto current = read_records(state, request.expected, now_ms);
   if (!current) return fail(current.error());
-  auto text = record_backup::encrypt_log_export(current->records, request.secret, state.random);
+  auto derived = take_fresh_key(keys.secret);
+  if (!derived) return fail(derived.error());
+  auto text = record_backup::encrypt_log_export_with_key(current->records, derived->salt, *derived->key, state.random);
   if (!text) return fail(text.error());
   state.pending_export = PendingExport{*text, uptime};
   auto response = unlocked_response(state, std::move(current->revision), std::move(current->records), false);
@@ -44,16 +48,22 @@ TrackerResult export_records(VaultState& state, const ExportRequest& request, st
   return response;
 }
 
-TrackerResult preview_restore(VaultState& state, const PreviewRestoreRequest& request, std::uint64_t now_ms) {
+TrackerResult preview_restore(VaultState& state, const PreviewRestoreRequest& request, PreparedKeys& keys,
+                              std::uint64_t now_ms) {
   if (!lease_matches(state, request.lease)) return fail(Code::locked);
   state.pending_restore.reset();
   // Proves the session, the epoch and `expected`; its document is what the page keeps showing.
   auto current = read_records(state, request.expected, now_ms);
   if (!current) return fail(current.error());
 
-  auto container = record_backup::decode_log_export(request.backup);
+  // Decoded, and its key derived, before the lock was taken.
+  if (!keys.backup) return fail(Code::conflict);
+  const auto& container = *keys.backup;
   if (!container) return fail(container.error());
-  auto previewed = record_backup::open_log_export(*container, request.secret, now_ms);
+  auto key = take_key(keys.secret, std::span<const unsigned char>(*container)
+                                       .subspan<record_backup::kHeaderBytes, common::crypto::kSaltBytes>());
+  if (!key) return fail(key.error());
+  auto previewed = record_backup::open_log_export_with_key(*container, *key, now_ms);
   if (!previewed) return fail(previewed.error());
   const std::size_t before = logging::record_count(*previewed);
   logging::apply_retention(*previewed, now_ms);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <variant>
 
+#include "logging_service/tracker_keys.hpp"
 #include "logging_service/tracker_service.hpp"
 #include "logging_service/tracker_session.hpp"
 
@@ -22,9 +23,20 @@ std::uint64_t capture_generation(ls::PrivateLogging& tracker, const ls::TrackerR
 
 ls::TrackerResult run_logging_request(ls::PrivateLogging& tracker, std::uint64_t captured, ls::TrackerRequest request,
                                       desktop::System& clocks) {
+  // The salts are read under the lock, the keys derived without it: a derivation takes 64 MiB and
+  // a good part of a second, and locks (a sleep, a closed window, the watchdog) must not wait for it.
+  ls::KeyPlan plan;
+  {
+    auto guard = tracker.state.lock();
+    if (!guard) return common::fail(common::Code::failed);
+    if (!**guard) return common::fail(common::Code::unavailable);
+    if (tracker.generation.load() != captured) return common::fail(common::Code::locked);
+    plan = ls::plan_keys(***guard, request);
+  }
+  ls::PreparedKeys keys = ls::prepare_keys(plan, request, tracker.derive_key);
+
   auto guard = tracker.state.lock();
   if (!guard) return common::fail(common::Code::failed);
-  if (!**guard) return common::fail(common::Code::unavailable);
   ls::VaultState& vault = ***guard;
 
   if (tracker.generation.load() != captured) return common::fail(common::Code::locked);
@@ -35,7 +47,7 @@ ls::TrackerResult run_logging_request(ls::PrivateLogging& tracker, std::uint64_t
 
   const std::uint64_t now_ms = clocks.now_ms();
   const ls::Uptime uptime = std::chrono::milliseconds(clocks.uptime_ms());
-  ls::TrackerResult result = ls::handle_logging_request(vault, std::move(request), now_ms, uptime);
+  ls::TrackerResult result = ls::handle_logging_request(vault, std::move(request), std::move(keys), now_ms, uptime);
 
   if (tracker.generation.load() != captured) {
     (void)ls::lock_vault(vault);

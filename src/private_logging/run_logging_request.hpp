@@ -1,8 +1,8 @@
 #pragma once
-// Runs one tracker request under the tracker's lock, tied to the generation it was accepted
-// under: a lock event (an invalidation, the watchdog, a later enroll, unlock, lock or forget)
-// that came after the request was accepted makes it answer "locked" instead of acting on
-// whatever session exists when it runs.
+// Runs one tracker request under the tracker's lock (its key derivations done before, without
+// it), tied to the generation it was accepted under: a lock event (an invalidation, the watchdog,
+// a later enroll, unlock, lock or forget) that came after the request was accepted makes it answer
+// "locked" instead of acting on whatever session exists when it runs.
 #include <cstdint>
 
 #include "desktop/ports.hpp"
@@ -19,7 +19,9 @@ namespace nimbrel::private_logging {
 std::uint64_t capture_generation(logging_service::PrivateLogging& tracker,
                                  const logging_service::TrackerRequest& request);
 
-// Blocking (key derivation): runs on the blocking pool. The clocks are read once the lock is held.
+// Blocking (key derivation): runs on the blocking pool. The lock is held twice: briefly to read
+// the salts the derivations need, then for the operation, which checks the row again. The clocks
+// are read once the lock is held the second time.
 logging_service::TrackerResult run_logging_request(logging_service::PrivateLogging& tracker,
                                                    std::uint64_t captured,
                                                    logging_service::TrackerRequest request,

@@ -1,7 +1,8 @@
 #include "record_backup/export_container.hpp"
 
-#include <array>
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "common/crypto/aead.hpp"
 #include "common/crypto/base64.hpp"
@@ -26,29 +27,50 @@ std::uint8_t header_version(const common::SecretJson& records) {
   return 3;
 }
 
+// The document's text, within what a container can hold.
+common::Result<common::SecureString, Code> export_text(const common::SecretJson& records) {
+  auto text = write_records_text(records);
+  if (!text.ok()) return fail(text.error());
+  if (text->size() > kMaxExportTextBytes) return fail(Code::invalid_data);
+  return std::move(text).value();
+}
+
+// The container around the sealed text, as Base64.
+common::Result<std::string, Code> seal_export(std::string_view text, std::uint8_t version,
+                                              std::span<const unsigned char, crypto::kSaltBytes> salt,
+                                              const common::SecureBytes& key, const crypto::RandomSource& random) {
+  std::array<unsigned char, crypto::kNonceBytes> nonce{};
+  if (!random(nonce)) return fail(Code::unavailable);
+  std::vector<unsigned char> container = export_header(version);
+  container.insert(container.end(), salt.begin(), salt.end());
+  container.insert(container.end(), nonce.begin(), nonce.end());
+  const std::span<const unsigned char> plaintext(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  auto sealed = crypto::aead_seal(plaintext, key, nonce, container);
+  if (!sealed.ok()) return fail(sealed.error());
+  container.insert(container.end(), sealed->begin(), sealed->end());
+  return crypto::base64_encode(container);
+}
+
 }  // namespace
 
 common::Result<std::string, Code> encrypt_log_export(const common::SecretJson& records, std::string_view passphrase,
                                                      const crypto::RandomSource& random) {
-  auto text = write_records_text(records);
+  auto text = export_text(records);
   if (!text.ok()) return fail(text.error());
-  if (text->size() > kMaxExportTextBytes) return fail(Code::invalid_data);
-
   std::array<unsigned char, crypto::kSaltBytes> salt{};
-  std::array<unsigned char, crypto::kNonceBytes> nonce{};
-  if (!random(salt) || !random(nonce)) return fail(Code::unavailable);
-
+  if (!random(salt)) return fail(Code::unavailable);
   auto key = crypto::derive_vault_key(passphrase, salt);
   if (!key.ok()) return fail(key.error());
+  return seal_export(*text, header_version(records), salt, *key, random);
+}
 
-  std::vector<unsigned char> container = export_header(header_version(records));
-  container.insert(container.end(), salt.begin(), salt.end());
-  container.insert(container.end(), nonce.begin(), nonce.end());
-  const std::span<const unsigned char> plaintext(reinterpret_cast<const unsigned char*>(text->data()), text->size());
-  auto sealed = crypto::aead_seal(plaintext, *key, nonce, container);
-  if (!sealed.ok()) return fail(sealed.error());
-  container.insert(container.end(), sealed->begin(), sealed->end());
-  return crypto::base64_encode(container);
+common::Result<std::string, Code> encrypt_log_export_with_key(const common::SecretJson& records,
+                                                              std::span<const unsigned char, crypto::kSaltBytes> salt,
+                                                              const common::SecureBytes& key,
+                                                              const crypto::RandomSource& random) {
+  auto text = export_text(records);
+  if (!text.ok()) return fail(text.error());
+  return seal_export(*text, header_version(records), salt, key, random);
 }
 
 common::Result<std::vector<unsigned char>, Code> decode_log_export(std::string_view base64_text) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/crypto/key.hpp"
 #include "common/crypto/random.hpp"
 #include "common/error_code.hpp"
 #include "common/result.hpp"
@@ -29,6 +30,12 @@ inline constexpr std::size_t kMaxBase64Chars = 44'739'244;  // the Base64 length
 common::Result<std::string, common::Code> encrypt_log_export(const common::SecretJson& records,
                                                              std::string_view passphrase,
                                                              const common::crypto::RandomSource& random);
+
+// What `encrypt_log_export` does once it has drawn the salt and derived the key from it: seals the
+// document. Apart, so that the tracker derives its keys without holding its lock.
+common::Result<std::string, common::Code> encrypt_log_export_with_key(
+    const common::SecretJson& records, std::span<const unsigned char, common::crypto::kSaltBytes> salt,
+    const common::SecureBytes& key, const common::crypto::RandomSource& random);
 
 // The container bytes with a known header; invalid_data or protected_version, checked in that
 // order so that only a container with the right magic can be of a newer version.

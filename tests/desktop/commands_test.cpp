@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -83,6 +85,36 @@ TEST(Dispatch, LeavesUnknownNamesToTheDesktopLayer) {
     EXPECT_FALSE(dispatch(kTable, fake.app, call)) << name;
     EXPECT_EQ(responder_of(call).answers, 0) << name;
   }
+}
+
+// A text that came unread is read where its command runs: for a spawned one on the pool, so a text
+// near its limit never holds the thread that delivered it.
+TEST(Dispatch, ReadsTheArgumentsOfASpawnedCallOnThePool) {
+  FakeApp fake;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  for (int worker = 0; worker < 2; ++worker) fake.tasks.spawn([released] { released.wait(); });
+
+  auto refused = std::make_shared<testing::RecordingResponder>();
+  Invoke unreadable{"refusal", Arguments::unread(common::SecureString(R"({"name":)")), "main", refused};
+  auto answered = std::make_shared<testing::RecordingResponder>();
+  Invoke readable{"refusal", Arguments::unread(common::SecureString(R"({"name":"x"})")), "main", answered};
+  ASSERT_TRUE(dispatch(kTable, fake.app, unreadable));
+  ASSERT_TRUE(dispatch(kTable, fake.app, readable));
+  {
+    std::lock_guard lock(refused->mutex);
+    EXPECT_EQ(refused->answers, 0) << "the text was read before the call was spawned";
+  }
+  release.set_value();
+  fake.tasks.drain();
+  EXPECT_EQ(refused->rejected.value_or("").rfind("invalid args for command `refusal`: ", 0), 0u);
+  EXPECT_EQ(answered->resolved_text, "\"x\"");
+
+  // An inline call reads its text before the dispatcher returns.
+  auto inline_refused = std::make_shared<testing::RecordingResponder>();
+  Invoke inline_call{"code", Arguments::unread(common::SecureString("[")), "main", inline_refused};
+  ASSERT_TRUE(dispatch(kTable, fake.app, inline_call));
+  EXPECT_EQ(inline_refused->rejected.value_or("").rfind("invalid args for command `code`: ", 0), 0u);
 }
 
 TEST(Rejection, ACodeBecomesItsTextOnlyAtTheBoundary) {

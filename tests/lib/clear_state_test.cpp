@@ -2,8 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "fakes/files.hpp"
 #include "lib/clock_store_fixture.hpp"
+#include "lib/dispatcher.hpp"
+#include "logging_service/private_logging.hpp"
+#include "private_logging/gated_derivation.hpp"
 #include "reminders/state.hpp"
 #include "validation/clock_documents.hpp"
 
@@ -46,6 +55,27 @@ class ClearState : public testing::ClockStoreTest {
   }
 
   bool document_kept() { return sql_value("SELECT data FROM state") == clock_document().dump(); }
+
+  // Dispatches a call as the page's bridge does on the main thread, without waiting for its answer.
+  static std::shared_ptr<testing::RecordingResponder> dispatched(ShellApp& fake, std::string command,
+                                                                 std::vector<std::pair<std::string, std::string>> args) {
+    auto responder = std::make_shared<testing::RecordingResponder>();
+    desktop::Invoke invoke{std::move(command), desktop::Arguments(std::move(args)), "main", responder};
+    EXPECT_TRUE(invoke_handler(fake.app, invoke));
+    return responder;
+  }
+
+  static bool answered_in_time(testing::RecordingResponder& responder) {
+    const auto deadline = std::chrono::steady_clock::now() + testing::kGateTimeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+      {
+        std::lock_guard lock(responder.mutex);
+        if (responder.answers > 0) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
 };
 
 TEST_F(ClearState, TurnsEverythingOffAndAnswersTheNewRevision) {
@@ -126,6 +156,53 @@ TEST_F(ClearState, WhileEncryptedRecordsExistNothingChanges) {
   EXPECT_TRUE(fake->autostart.calls.empty());
   EXPECT_TRUE(document_kept());
   EXPECT_TRUE(flags_on(*fake));
+}
+
+TEST_F(ClearState, TheCallingThreadNeverWaitsForTheTrackersLock) {
+  auto fake = start();
+  auto tracker = fake->app.states.get<logging_service::PrivateLogging>();
+  std::promise<void> held, release;
+  std::atomic<bool> released{false};
+  std::thread request([&, until = release.get_future()] {
+    auto guard = tracker->state.lock();
+    held.set_value();
+    (void)until.wait_for(testing::kGateTimeout);
+    released = true;
+  });
+  held.get_future().wait();
+
+  auto cleared = dispatched(*fake, "clear_state", {{"expected", quoted("empty")}});
+  const bool returned_first = !released.load();
+  release.set_value();
+  request.join();
+  EXPECT_TRUE(returned_first) << "the main thread waited for the tracker's lock";
+  ASSERT_TRUE(answered_in_time(*cleared));
+  EXPECT_TRUE(cleared->resolved) << cleared->rejected.value_or("");
+}
+
+TEST_F(ClearState, AnswersWhileATrackerRequestDerivesItsKey) {
+  auto fake = start();
+  auto tracker = fake->app.states.get<logging_service::PrivateLogging>();
+  testing::GatedDerivation gate;
+  tracker->derive_key = gate.derivation();
+  const Reply status = call(*fake, "logging_request", {{"request", quoted(R"({"op":"status"})")}});
+  ASSERT_TRUE(status.resolved) << status.rejected.value_or("");
+  const common::Json enroll_request = {{"op", "enroll"},
+                                       {"expected", common::Json::parse(*status.resolved).at("revision")},
+                                       {"secret", "correct horse battery staple"},
+                                       {"consent", true}};
+  auto enroll = dispatched(*fake, "logging_request", {{"request", quoted(enroll_request.dump())}});
+  ASSERT_TRUE(gate.entered());
+
+  auto cleared = dispatched(*fake, "clear_state", {{"expected", quoted("empty")}});
+  const bool cleared_meanwhile = answered_in_time(*cleared);
+  gate.open();
+  ASSERT_TRUE(cleared_meanwhile) << "clear_state waited for the key derivation";
+  EXPECT_TRUE(cleared->resolved) << cleared->rejected.value_or("");
+  // The enrolment still ends as it would have alone.
+  ASSERT_TRUE(answered_in_time(*enroll));
+  ASSERT_TRUE(enroll->resolved) << enroll->rejected.value_or("");
+  EXPECT_EQ(enroll->resolved->at("state"), "unlocked");
 }
 
 TEST_F(ClearState, AVaultThatCannotBeReadAnswersFailedAndChangesNothing) {

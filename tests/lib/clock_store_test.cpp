@@ -180,6 +180,21 @@ TEST_F(ClockStore, UnreadableStoredRowsAnswerTheirCodeAndCanBeReset) {
   }
 }
 
+// A document longer than any the page can commit is refused by its length, without its text being
+// read: SQLite allocates far less than its size meanwhile.
+TEST_F(ClockStore, AnOverlongStoredDocumentIsRefusedWithoutBeingRead) {
+  auto fake = start();
+  const std::string revision = revision_of(commit(*fake, "empty", clock_document().dump()));
+  sql("UPDATE state SET data=hex(zeroblob(33554432))");  // 64 MiB of text
+
+  ASSERT_GT(sqlite3_memory_used(), 0) << "SQLite does not count its memory here";
+  const sqlite3_int64 before = sqlite3_memory_used();
+  sqlite3_memory_highwater(1);
+  EXPECT_EQ(call(*fake, "read_state").rejected, "invalid-data");
+  EXPECT_EQ(commit(*fake, revision, clock_document().dump()).rejected, "invalid-data");
+  EXPECT_LT(sqlite3_memory_highwater(0) - before, 8 * 1024 * 1024);
+}
+
 // Another program may write a valid document spelt otherwise (spaces, keys out of order): it is
 // read and answered in the store's own compact form, every time.
 TEST_F(ClockStore, AStoredDocumentSpeltOtherwiseIsAnsweredCompact) {

@@ -12,6 +12,7 @@
 #include "common/uuid.hpp"
 #include "fakes/temp_dir.hpp"
 #include "logging_service/private_logging.hpp"
+#include "logging_service/tracker_keys.hpp"
 #include "logging_service/tracker_service.hpp"
 #include "logging_service/vault.hpp"
 
@@ -36,6 +37,12 @@ inline VaultState open_state(const std::filesystem::path& folder, common::crypto
   return state;
 }
 
+// Runs a request as the command layer does: its keys prepared first, then the operation.
+inline TrackerResult handle_request(VaultState& state, TrackerRequest request, std::uint64_t now_ms, Uptime uptime) {
+  PreparedKeys keys = prepare_keys(plan_keys(state, request), request, common::crypto::derive_vault_key);
+  return handle_logging_request(state, std::move(request), std::move(keys), now_ms, uptime);
+}
+
 class TrackerTest : public ::testing::Test {
  protected:
   TrackerTest() : state(open_state(folder.path(), common::crypto::system_random(), now_ms, uptime)) {}
@@ -44,7 +51,7 @@ class TrackerTest : public ::testing::Test {
   TrackerResult run(TrackerRequest request) {
     now_ms += 1000;
     uptime += 1s;
-    return handle_logging_request(state, std::move(request), now_ms, uptime);
+    return handle_request(state, std::move(request), now_ms, uptime);
   }
 
   VaultMeta meta() {

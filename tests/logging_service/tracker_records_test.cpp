@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/crypto/key.hpp"
 #include "record_backup/export_container.hpp"
 #include "tracker_fixture.hpp"
 
@@ -34,11 +35,27 @@ TEST_F(TrackerTest, ASaveAfterAnUnlockElsewhereAnswersLockedEvenWithTheRightRevi
   ASSERT_TRUE(run(SaveRequest{unlocked.revision, *unlocked.lease, *unlocked.records}).ok());
   // A second state over the same file unlocks: a new epoch.
   VaultState other = open_state(folder.path(), common::crypto::system_random(), now_ms, uptime);
-  auto reopened = handle_logging_request(other, UnlockRequest{revision(), common::SecureString(kPassphrase)},
-                                         now_ms, uptime);
+  auto reopened = handle_request(other, UnlockRequest{revision(), common::SecureString(kPassphrase)}, now_ms, uptime);
   ASSERT_TRUE(reopened.ok());
   EXPECT_EQ(failure(run(SaveRequest{reopened->revision, *unlocked.lease, *unlocked.records})), Code::locked);
   EXPECT_EQ(meta().revision, reopened->revision);
+}
+
+TEST_F(TrackerTest, OnlyAKeyThatOpensTheRowMayReplaceIt) {
+  const TrackerResponse unlocked = enrolled();
+  // Another key seals the row anew under the same revision and epoch, as another program could.
+  const VaultMeta before = meta();
+  Salt salt{};
+  ASSERT_TRUE(state.random(salt));
+  auto other_key = common::crypto::derive_vault_key(kOtherPassphrase, salt);
+  ASSERT_TRUE(other_key.ok());
+  auto sealed = seal_records(records_with_logs({}), before.revision, salt, *other_key, state.random);
+  ASSERT_TRUE(sealed.ok());
+  ASSERT_TRUE(write_vault(state.database, before.revision, before.epoch, *sealed).ok());
+  const VaultMeta resealed = meta();
+
+  EXPECT_EQ(failure(run(SaveRequest{unlocked.revision, *unlocked.lease, *unlocked.records})), Code::authentication);
+  EXPECT_TRUE(same_row(meta(), resealed));
 }
 
 TEST_F(TrackerTest, SaveRetainsNinetyCalendarDaysInTheLogsZoneAcrossSummerTime) {

@@ -132,8 +132,8 @@ TEST_P(ClockJumpGuard, LocksBeforeTheRequestOnlyPastTheLimits) {
   const ClockStep step = GetParam();
   now_ms = static_cast<std::uint64_t>(static_cast<std::int64_t>(now_ms) + step.wall_step_ms);
   uptime += step.uptime_step;
-  auto saved = handle_logging_request(state, SaveRequest{unlocked.revision, *unlocked.lease, *unlocked.records},
-                                      now_ms, uptime);
+  auto saved =
+      handle_request(state, SaveRequest{unlocked.revision, *unlocked.lease, *unlocked.records}, now_ms, uptime);
   if (step.locks) {
     EXPECT_EQ(failure(saved), Code::locked);
     EXPECT_FALSE(state.lease.has_value());
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TrackerTest, WithoutALeaseNoJumpLocks) {
   const std::string epoch = meta().epoch;
-  EXPECT_TRUE(handle_logging_request(state, StatusRequest{}, now_ms - 60'000, uptime + 3600s).ok());
+  EXPECT_TRUE(handle_request(state, StatusRequest{}, now_ms - 60'000, uptime + 3600s).ok());
   EXPECT_EQ(meta().epoch, epoch);
   EXPECT_EQ(state.last_tick_wall_ms, now_ms - 60'000);
 }

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "desktop/commands.hpp"
+#include "private_logging/gated_derivation.hpp"
 #include "private_logging/invalidate.hpp"
 #include "private_logging/run_logging_request.hpp"
 #include "private_logging/tracker_app.hpp"
@@ -22,6 +26,18 @@ namespace {
 namespace ls = logging_service;
 
 class LoggingRequest : public TrackerApp {};
+
+// The clocks a request reads once it holds the tracker's lock; the first reading runs `on_read`.
+struct HookedClocks : nimbrel::testing::FakeSystem {
+  std::function<void()> on_read;
+  std::uint64_t now_ms() override {
+    if (auto hook = std::exchange(on_read, nullptr)) hook();
+    return wall_ms;
+  }
+};
+
+const Json kEmptyRecords = {{"schemaVersion", 3}, {"dailyLogs", Json::array()}, {"dailySessions", Json::array()},
+                            {"fastingSessions", Json::array()}, {"entries", Json::array()}};
 
 TEST_F(LoggingRequest, AnswersTheResponseWithItsKeysInOrder) {
   auto invoke = nimbrel::testing::make_call("logging_request", {{"request", R"({"op":"status"})"}});
@@ -94,6 +110,54 @@ TEST_F(LoggingRequest, AnInvalidationFailsRequestsAcceptedBeforeItAndLocksTheVau
   // The next request applies the lock itself, whether or not the invalidation's thread ran yet.
   EXPECT_EQ(request({{"op", "touch"}, {"lease", lease}}).rejected, "locked");
   EXPECT_EQ(state(), "locked");
+}
+
+TEST_F(LoggingRequest, AnInvalidationWhileAnUnlockRunsLeavesTheTrackerLocked) {
+  auto [lease, revision] = enrolled();
+  ASSERT_EQ(request({{"op", "lock"}}).value->at("state"), "locked");
+
+  // A sleep (or a closed window, or an update's lock) arrives while the unlock runs.
+  auto unlock = read_tracker_request(Json{{"op", "unlock"}, {"expected", revision}, {"secret", kPassphrase}}.dump());
+  const auto accepted = capture_generation(*tracker, *unlock);
+  HookedClocks clocks;
+  clocks.wall_ms = fake.system.wall_ms;
+  clocks.uptime = fake.system.uptime;
+  clocks.on_read = [this] { invalidate_private_logging(fake.app); };
+  auto late = run_logging_request(*tracker, accepted, std::move(*unlock), clocks);
+
+  ASSERT_FALSE(late.ok()) << "the page, told logging-invalidated, was answered the records";
+  EXPECT_EQ(late.error(), common::Code::locked);
+  EXPECT_FALSE(lease_held());
+  EXPECT_EQ(fake.events.sent.back().event, "logging-invalidated");
+  EXPECT_EQ(state(), "locked");
+}
+
+TEST_F(LoggingRequest, AKeyDerivationLeavesTheTrackerFreeAndTheRowIsCheckedAgainAfterIt) {
+  auto [lease, revision] = enrolled();
+  nimbrel::testing::GatedDerivation gate;
+  tracker->derive_key = gate.derivation();
+
+  auto change = std::async(std::launch::async, [this, lease = lease, revision = revision] {
+    return request({{"op", "change-secret"}, {"expected", revision}, {"lease", lease}, {"old", kPassphrase},
+                    {"secret", "a new passphrase of ours"}});
+  });
+  ASSERT_TRUE(gate.entered());
+  // While the new passphrase's key is derived, a save goes through and moves the row on.
+  auto save = std::async(std::launch::async, [this, lease = lease, revision = revision] {
+    return request({{"op", "save"}, {"expected", revision}, {"lease", lease}, {"records", kEmptyRecords}});
+  });
+  const bool saved_meanwhile = nimbrel::testing::ends_in_time(save);
+  gate.open();
+  ASSERT_TRUE(saved_meanwhile) << "the save waited for the key derivation";
+  const Reply saved = save.get();
+  ASSERT_TRUE(saved.value) << saved.rejected.value_or("");
+
+  // The change finds another revision than it was asked for; the session keeps its key and lease.
+  ASSERT_TRUE(nimbrel::testing::ends_in_time(change));
+  EXPECT_EQ(change.get().rejected, "conflict");
+  const Reply again = request(
+      {{"op", "save"}, {"expected", saved.value->at("revision")}, {"lease", lease}, {"records", kEmptyRecords}});
+  EXPECT_TRUE(again.value) << again.rejected.value_or("");
 }
 
 }  // namespace

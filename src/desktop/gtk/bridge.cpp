@@ -2,6 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "desktop/arguments.hpp"
 #include "desktop/gtk/notifications.hpp"
 #include "desktop/gtk/page_call.hpp"
@@ -32,7 +35,9 @@ std::optional<Json> framework_arg(const Invoke& call, std::string_view key, bool
 }  // namespace
 
 void Bridge::handle(WebWindow& window, JSCValue* message, WebKitScriptMessageReply* reply) {
-  auto command = call_command(message);
+  std::size_t longest = 0;
+  for (const auto& name : app_.context.allowed_commands) longest = std::max(longest, name.size());
+  auto command = call_command(message, longest);
   if (!command) {
     webkit_script_message_reply_return_error_message(reply, command.error().c_str());
     return;
@@ -46,7 +51,7 @@ void Bridge::handle(WebWindow& window, JSCValue* message, WebKitScriptMessageRep
     call.responder->reject("command " + call.command + " not allowed");
     return;
   }
-  auto args = call_arguments(message, call.command);
+  auto args = call_arguments(message, call.command, app_.context.max_arguments_chars);
   if (!args) {
     call.responder->reject(args.error());
     return;
@@ -59,6 +64,19 @@ void Bridge::handle(WebWindow& window, JSCValue* message, WebKitScriptMessageRep
 bool Bridge::answer_framework_command(WebWindow& window, Invoke& call) {
   const std::string_view name = call.command;
   auto responder = call.responder;
+  const bool ours = name == fc::listen || name == fc::unlisten || name == fc::notification_permission ||
+                    name == fc::request_notification_permission || name == fc::is_fullscreen ||
+                    name == fc::set_fullscreen;
+  if (!ours) return false;
+  // Small texts, read here on the main thread where these commands run.
+  if (auto text = call.args.take_unread()) {
+    auto read = read_arguments(std::move(*text), call.command);
+    if (!read) {
+      responder->reject(read.error());
+      return true;
+    }
+    call.args = std::move(*read);
+  }
   if (name == fc::listen || name == fc::unlisten) {
     auto event = framework_arg(call, "event", &Json::is_string, "a string");
     if (!event) return true;

@@ -4,8 +4,8 @@
 #include <sodium.h>
 
 #include <cstring>
+#include <string>
 
-#include "desktop/arguments.hpp"
 
 namespace nimbrel::desktop::gtk {
 namespace {
@@ -24,9 +24,15 @@ common::SecureString string_bytes(JSCValue* value) {
   return text;
 }
 
+// The string's length in UTF-16 code units, from the engine, without converting it.
+double string_length(JSCValue* value) {
+  g_autoptr(JSCValue) length = jsc_value_object_get_property(value, "length");
+  return length != nullptr && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+}
+
 }  // namespace
 
-common::Result<std::string> call_command(JSCValue* message) {
+common::Result<std::string> call_command(JSCValue* message, std::size_t max_chars) {
   if (message == nullptr || !jsc_value_is_object(message) || jsc_value_is_array(message)) {
     return common::fail("invalid command message: expected an object {cmd, args}");
   }
@@ -34,19 +40,26 @@ common::Result<std::string> call_command(JSCValue* message) {
   if (cmd == nullptr || !jsc_value_is_string(cmd)) {
     return common::fail("invalid command message: `cmd` must be a string");
   }
+  if (string_length(cmd) > static_cast<double>(max_chars)) {
+    return common::fail("invalid command message: `cmd` is longer than any command");
+  }
   const common::SecureString bytes = string_bytes(cmd);
   std::string name(bytes.begin(), bytes.end());
   if (name.find('\0') != std::string::npos) return common::fail("invalid command message: `cmd` holds NUL");
   return name;
 }
 
-common::Result<Arguments> call_arguments(JSCValue* message, const std::string& command) {
+common::Result<Arguments> call_arguments(JSCValue* message, const std::string& command, std::size_t max_chars) {
   g_autoptr(JSCValue) args = jsc_value_object_get_property(message, "args");
   if (args == nullptr || jsc_value_is_undefined(args)) return Arguments{};
   if (!jsc_value_is_string(args)) {
     return common::fail("invalid args for command `" + command + "`: expected the JSON text of an object");
   }
-  return read_arguments(string_bytes(args), command);
+  if (string_length(args) > static_cast<double>(max_chars)) {
+    return common::fail("invalid args for command `" + command + "`: longer than " + std::to_string(max_chars) +
+                        " characters");
+  }
+  return Arguments::unread(string_bytes(args));
 }
 
 }  // namespace nimbrel::desktop::gtk
