@@ -7,7 +7,8 @@
 
 namespace nimbrel::reminders {
 
-// Whether the user wants reminders announced; asked once per tick, without any reminder lock held.
+// Whether the user wants reminders announced; asked once in a tick in which reminders fell due,
+// before any window query and without any reminder lock held.
 using NotificationsOn = std::function<bool()>;
 
 // Starts the detached once-a-second heartbeat thread over the reminders' state; false when the

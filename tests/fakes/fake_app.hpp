@@ -26,16 +26,21 @@ struct FakeWindow : desktop::Window {
   std::optional<bool> visible = true, focused = true, minimized = false;
   std::vector<std::string> posted;  // "show", "hide", "focus"
   bool posting_fails = false;
+  int queries = 0;  // visibility, focus and minimized questions asked; each waits for the main loop
 
   std::string label() const override { return name; }
-  std::optional<bool> is_visible() override { return visible; }
-  std::optional<bool> is_focused() override { return focused; }
-  std::optional<bool> is_minimized() override { return minimized; }
+  std::optional<bool> is_visible() override { return ask(visible); }
+  std::optional<bool> is_focused() override { return ask(focused); }
+  std::optional<bool> is_minimized() override { return ask(minimized); }
   bool post_show() override { return post("show"); }
   bool post_hide() override { return post("hide"); }
   bool post_set_focus() override { return post("focus"); }
 
  private:
+  std::optional<bool> ask(std::optional<bool> answer) {
+    ++queries;
+    return answer;
+  }
   bool post(const char* message) {
     if (posting_fails) return false;
     posted.emplace_back(message);

@@ -123,12 +123,15 @@ INSTANTIATE_TEST_SUITE_P(Windows, HeartbeatWindow,
                                            WindowCase{"NoWindow", true, true, false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HeartbeatStep, NotificationsOffConsumeWithoutShowing) {
+// Each window query waits for the main loop; with notifications off there is nothing to ask it.
+TEST_F(HeartbeatStep, NotificationsOffConsumeWithoutShowingOrAskingTheWindow) {
   notifications = false;
-  plan({reminder("r", now() - 100)});
+  plan({reminder("a", now() - 200), reminder("b", now() - 100)});
   step();
   EXPECT_TRUE(shown().empty());
-  EXPECT_TRUE(schedule().fired.contains("r"));
+  EXPECT_TRUE(schedule().fired.contains("a"));
+  EXPECT_TRUE(schedule().fired.contains("b"));
+  EXPECT_EQ(fake.windows.main->queries, 0);
 }
 
 TEST_F(HeartbeatStep, PoisonedScheduleStillReportsTheZone) {
