@@ -2,6 +2,8 @@
 #include <functional>
 #include <memory>
 
+#include "common/result.hpp"
+#include "common/ticker.hpp"
 #include "desktop/app.hpp"
 #include "reminders/state.hpp"
 
@@ -11,8 +13,11 @@ namespace nimbrel::reminders {
 // before any window query and without any reminder lock held.
 using NotificationsOn = std::function<bool()>;
 
-// Starts the detached once-a-second heartbeat thread over the reminders' state; false when the
-// thread cannot be started.
-bool start_heartbeat(desktop::App& app, std::shared_ptr<State> state, NotificationsOn notifications_on);
+// Starts the once-a-second heartbeat thread over the reminders' state, which stops when the
+// ticker is destroyed. A tick that throws is reported on standard error and `failed` runs; the
+// next tick comes a second later. Fails when the thread cannot be started.
+common::Result<std::unique_ptr<common::Ticker>> start_heartbeat(desktop::App& app, std::shared_ptr<State> state,
+                                                                NotificationsOn notifications_on,
+                                                                std::function<void()> failed);
 
 }  // namespace nimbrel::reminders
