@@ -27,13 +27,12 @@ class WorkspaceObservers {
   virtual std::shared_ptr<SleepDelay> sleep_delay() const = 0;
 };
 
-// Subscribes to logind's PrepareForSleep (system bus: true is the event, and both values reach the
-// sleep delay), the screen saver's
-// ActiveChanged(true) (session bus, freedesktop and GNOME names), and the caller's logind session:
-// its Lock signal and its Active property turning false. `on_event` runs in the main context of
-// the caller. A missing bus or login session leaves that observer out with one line on standard
-// error. Called off the main thread, it subscribes nothing and answers `kRequiresMainThread`, which
-// the caller treats as a fatal stop.
+// Subscribes to logind's PrepareForSleep (system bus; true is the event, and both values reach the
+// sleep delay), the screen saver's ActiveChanged(true) (session bus, freedesktop and GNOME names),
+// and the caller's logind session: its Lock signal and its Active property turning false.
+// `on_event` runs in the main context of the caller. A missing bus or login session leaves that
+// observer out with one line on standard error. Called off the main thread, it subscribes nothing
+// and answers `kRequiresMainThread`, which the caller treats as a fatal stop.
 common::Result<std::unique_ptr<WorkspaceObservers>> observe_workspace(
     const desktop::Lifecycle& lifecycle, std::function<void(WorkspaceEvent)> on_event);
 
