@@ -52,6 +52,15 @@ class PoisonMutex {
 
   bool poisoned() const { return poisoned_.load(); }
 
+  // Secrets must go even after a failure: runs `discard` on the data under the mutex, poisoned
+  // or not. The data may be half-changed; `discard` only resets what holds secrets and reads
+  // nothing else. The mutex stays poisoned.
+  template <class F>
+  void discard(F&& discard) {
+    std::lock_guard lock(mutex_);
+    std::forward<F>(discard)(value_);
+  }
+
   // Test hook: behave as if a thread had failed while holding the lock.
   void poison() { poisoned_.store(true); }
 

@@ -1,6 +1,7 @@
 #include "lib/run.hpp"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,7 +81,15 @@ void run(desktop::Framework& framework) {
     std::fflush(nullptr);
     std::_Exit(kStartFailedStatus);
   }
-  std::exit(framework.run_event_loop());
+  const int status = framework.run_event_loop();
+  // The exit hook has stopped our own threads; a pool worker or a lock thread may still be inside
+  // a request (a key derivation, a download), and waiting for it could hold the quit for as long.
+  // So the process ends as an immediate exit does, without running static destructors or atexit
+  // handlers under that request: what it writes is a SQLite transaction or an atomic file
+  // replacement, each whole on disk or not at all, as after a kill. Only the C library's buffers
+  // need writing out.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace nimbrel::lib

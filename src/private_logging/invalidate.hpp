@@ -13,7 +13,8 @@ inline constexpr std::string_view kInvalidatedEvent = "logging-invalidated";
 // Advances the tracker's generation, so every request accepted before now answers "locked",
 // tells the pages, and locks the vault on a short-lived thread of its own: callable from any
 // thread, it never waits for the tracker's lock. A later invalidation supersedes an earlier one
-// whose thread has not run yet.
+// whose thread has not run yet. Once locked, that thread tells the session watch, if any, with
+// the tracker's lock still held.
 void invalidate_private_logging(desktop::App& app);
 
 }  // namespace nimbrel::private_logging

@@ -1,11 +1,11 @@
 #include "private_logging/watchdog.hpp"
 
 #include <chrono>
-#include <system_error>
 #include <utility>
 
 #include "logging_service/tracker_session.hpp"
 #include "private_logging/invalidate.hpp"
+#include "private_logging/session_watch.hpp"
 
 namespace nimbrel::private_logging {
 
@@ -19,45 +19,16 @@ void watchdog_tick(desktop::App& app, ls::PrivateLogging& tracker) {
   const bool jumped = ls::take_tick(vault, app.system.now_ms(), uptime);
   if (!jumped || !vault.lease) return;
   (void)ls::lock_vault(vault);
+  report_session(app.states.get<SessionWatch>().get(), vault);
   tracker.generation.fetch_add(1);
   app.events.emit_all(kInvalidatedEvent, nullptr);  // posted to the main loop, so safe under the lock
 }
 
-common::Result<std::unique_ptr<Watchdog>> Watchdog::start(desktop::App& app,
-                                                         std::shared_ptr<ls::PrivateLogging> tracker) {
-  std::unique_ptr<Watchdog> watchdog(new Watchdog());
-  try {
-    watchdog->thread_ = std::thread([self = watchdog.get(), &app, tracker = std::move(tracker)] { self->run(app, tracker); });
-  } catch (const std::system_error& error) {
-    return common::fail(std::string(error.what()));
-  }
-  return watchdog;
-}
-
-Watchdog::~Watchdog() { stop(); }
-
-void Watchdog::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
-}
-
-void Watchdog::run(desktop::App& app, const std::shared_ptr<ls::PrivateLogging>& tracker) {
-  try {
-    for (;;) {
-      {
-        std::unique_lock lock(mutex_);
-        // A full second each time, however often the wait wakes early.
-        if (wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; })) return;
-      }
-      watchdog_tick(app, *tracker);
-    }
-  } catch (...) {
-    // A broken invariant ends this thread only; the tracker's lock stays poisoned.
-  }
+common::Result<std::unique_ptr<common::Ticker>> start_watchdog(desktop::App& app,
+                                                               std::shared_ptr<ls::PrivateLogging> tracker) {
+  return common::Ticker::start(
+      "tracker watchdog", std::chrono::seconds(1), [&app, tracker = std::move(tracker)] { watchdog_tick(app, *tracker); },
+      [&app] { invalidate_private_logging(app); });
 }
 
 }  // namespace nimbrel::private_logging

@@ -1,43 +1,24 @@
 #pragma once
 // The tracker's watchdog: once a second it compares the clocks with their last readings and
 // locks an unlocked tracker when they jumped (the computer slept, or the wall clock was set).
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "common/result.hpp"
+#include "common/ticker.hpp"
 #include "desktop/app.hpp"
 #include "logging_service/private_logging.hpp"
 
 namespace nimbrel::private_logging {
 
 // One tick: stores the readings as the last tick and, while a lease is held and the clocks
-// jumped, locks the vault, advances the generation and tells the pages. A poisoned lock or an
-// unavailable tracker skips the tick.
+// jumped, locks the vault, tells the session watch, advances the generation and tells the pages.
+// A poisoned lock or an unavailable tracker skips the tick.
 void watchdog_tick(desktop::App& app, logging_service::PrivateLogging& tracker);
 
-// The running watchdog thread; destroying it stops the thread and waits for it.
-class Watchdog {
- public:
-  // Fails when the thread cannot be started.
-  static common::Result<std::unique_ptr<Watchdog>> start(desktop::App& app,
-                                                        std::shared_ptr<logging_service::PrivateLogging> tracker);
-  ~Watchdog();
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-
-  // Ends the thread after its current tick; safe to call more than once.
-  void stop();
-
- private:
-  Watchdog() = default;
-  void run(desktop::App& app, const std::shared_ptr<logging_service::PrivateLogging>& tracker);
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
-  std::thread thread_;
-};
+// Starts the watchdog thread, which stops when the ticker is destroyed. A tick that throws is
+// reported on standard error and invalidates the tracker; the next tick comes a second later.
+// Fails when the thread cannot be started.
+common::Result<std::unique_ptr<common::Ticker>> start_watchdog(desktop::App& app,
+                                                               std::shared_ptr<logging_service::PrivateLogging> tracker);
 
 }  // namespace nimbrel::private_logging

@@ -37,13 +37,14 @@ void heartbeat_step(desktop::App& app, common::PoisonMutex<ReminderSchedule>& sc
   // A broken schedule lock announces nothing from now on; the zone is still reported below.
 
   // No lock is held from here on: the window queries wait for the main loop.
-  const bool notifications = notifications_on();
-  for (const Reminder& item : due) {
-    // In front, the page's own scheduler chimes and shows its notice.
-    if (desktop::main_window_in_front(app.windows)) continue;
-    if (!notifications) continue;
-    // A missing notification service is not the thread's concern: the reminder is consumed.
-    (void)app.notifier.notify(notification_for(item, ids));
+  // The cheap question first: each window query waits for the main loop.
+  if (!due.empty() && notifications_on()) {
+    for (const Reminder& item : due) {
+      // In front, the page's own scheduler chimes and shows its notice.
+      if (desktop::main_window_in_front(app.windows)) continue;
+      // A missing notification service is not the thread's concern: the reminder is consumed.
+      (void)app.notifier.notify(notification_for(item, ids));
+    }
   }
   app.events.emit_all("clock-heartbeat", common::Json(zone));
 }

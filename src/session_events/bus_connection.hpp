@@ -6,7 +6,6 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "common/result.hpp"
@@ -24,26 +23,28 @@ struct SignalRule {
 class BusConnection {
  public:
   using Handler = std::function<void(GVariant* parameters)>;
+  // Runs after a handler threw. An exception of its own ends the process.
+  using Failure = std::function<void()>;
 
-  static common::Result<std::unique_ptr<BusConnection>> open(GBusType type);
+  static common::Result<std::unique_ptr<BusConnection>> open(GBusType type, Failure failed);
   ~BusConnection();
   BusConnection(const BusConnection&) = delete;
   BusConnection& operator=(const BusConnection&) = delete;
 
   GDBusConnection* get() const { return connection_; }
-  // The handler runs in the thread-default main context of the caller.
+  // The handler runs in the thread-default main context of the caller. An exception it throws
+  // stops before GLib: one line on standard error, then the connection's `failed`.
   void subscribe(const SignalRule& rule, Handler handler);
   // Returns once the bus has taken every subscription, so that a signal sent afterwards arrives.
   void settle();
 
  private:
-  explicit BusConnection(GDBusConnection* connection) : connection_(connection) {}
+  BusConnection(GDBusConnection* connection, Failure failed)
+      : connection_(connection), failed_(std::make_shared<const Failure>(std::move(failed))) {}
 
   GDBusConnection* connection_;
+  std::shared_ptr<const Failure> failed_;
   std::vector<guint> subscriptions_;
 };
-
-// The message of the error, which is released.
-std::string take_error(GError* error);
 
 }  // namespace nimbrel::session_events

@@ -3,8 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-
-#include "session_events/bus_connection.hpp"
+#include <string>
 
 namespace nimbrel::session_events {
 namespace {
@@ -20,8 +19,8 @@ GVariant* ask_manager(GDBusConnection* bus, const char* method, GVariant* argume
 }  // namespace
 
 common::Result<std::string> find_login_session(GDBusConnection* system_bus) {
-  GError* error = nullptr;
-  GVariant* reply =
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply =
       ask_manager(system_bus, "GetSessionByPID", g_variant_new("(u)", static_cast<guint32>(getpid())), &error);
   const char* session_id = std::getenv("XDG_SESSION_ID");
   // A D-Bus string must be UTF-8; GVariant refuses anything else.
@@ -29,12 +28,10 @@ common::Result<std::string> find_login_session(GDBusConnection* system_bus) {
     g_clear_error(&error);
     reply = ask_manager(system_bus, "GetSession", g_variant_new("(s)", session_id), &error);
   }
-  if (reply == nullptr) return common::fail(take_error(error));
+  if (reply == nullptr) return common::fail(std::string(error->message));
   const gchar* path = nullptr;
   g_variant_get(reply, "(&o)", &path);
-  std::string session_path = path;
-  g_variant_unref(reply);
-  return session_path;
+  return std::string(path);
 }
 
 }  // namespace nimbrel::session_events

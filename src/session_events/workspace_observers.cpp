@@ -4,6 +4,7 @@
 
 #include "session_events/bus_connection.hpp"
 #include "session_events/login_session.hpp"
+#include "session_events/sleep_delay.hpp"
 
 namespace nimbrel::session_events {
 namespace {
@@ -21,8 +22,11 @@ constexpr ScreenSaver kScreenSavers[] = {
 
 class Observers final : public WorkspaceObservers {
  public:
+  std::shared_ptr<SleepDelay> sleep_delay() const override { return delay; }
+
   std::unique_ptr<BusConnection> system_bus;
   std::unique_ptr<BusConnection> session_bus;
+  std::shared_ptr<SleepDelay> delay;
 };
 
 void skip(const char* observers, const std::string& reason) {
@@ -39,9 +43,16 @@ BusConnection::Handler when_true(Notify notify, WorkspaceEvent event) {
   };
 }
 
-void observe_sleep(BusConnection& bus, const Notify& notify) {
+// The delay learns of the sleep before `notify` starts the lock that ends with its release.
+void observe_sleep(BusConnection& bus, const Notify& notify, std::shared_ptr<SleepDelay> delay) {
   bus.subscribe({kLogind, "org.freedesktop.login1.Manager", "PrepareForSleep", "/org/freedesktop/login1", nullptr},
-                when_true(notify, WorkspaceEvent::will_sleep));
+                [notify, delay = std::move(delay)](GVariant* parameters) {
+                  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
+                  gboolean starting = FALSE;
+                  g_variant_get(parameters, "(b)", &starting);
+                  delay->sleeping(starting);
+                  if (starting) (*notify)(WorkspaceEvent::will_sleep);
+                });
 }
 
 void observe_screen_savers(BusConnection& bus, const Notify& notify) {
@@ -62,11 +73,9 @@ void observe_session(BusConnection& bus, const Notify& notify) {
                  "org.freedesktop.login1.Session"},
                 [notify, active = true](GVariant* parameters) mutable {
                   if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
-                  GVariant* changed = g_variant_get_child_value(parameters, 1);
+                  g_autoptr(GVariant) changed = g_variant_get_child_value(parameters, 1);
                   gboolean now = FALSE;
-                  const bool has_active = g_variant_lookup(changed, "Active", "b", &now);
-                  g_variant_unref(changed);
-                  if (!has_active) return;
+                  if (!g_variant_lookup(changed, "Active", "b", &now)) return;
                   const bool resigned = active && !now;
                   active = now;
                   if (resigned) (*notify)(WorkspaceEvent::session_did_resign);
@@ -80,9 +89,11 @@ common::Result<std::unique_ptr<WorkspaceObservers>> observe_workspace(
   if (!lifecycle.on_main_thread()) return common::fail(std::string(kRequiresMainThread));
   auto notify = std::make_shared<const std::function<void(WorkspaceEvent)>>(std::move(on_event));
   auto observers = std::make_unique<Observers>();
+  const BusConnection::Failure failed = [notify] { (*notify)(WorkspaceEvent::observer_failed); };
 
-  if (auto bus = BusConnection::open(G_BUS_TYPE_SYSTEM)) {
-    observe_sleep(**bus, notify);
+  if (auto bus = BusConnection::open(G_BUS_TYPE_SYSTEM, failed)) {
+    observers->delay = SleepDelay::create((*bus)->get());
+    observe_sleep(**bus, notify, observers->delay);
     observe_session(**bus, notify);
     (*bus)->settle();
     observers->system_bus = std::move(*bus);
@@ -90,7 +101,7 @@ common::Result<std::unique_ptr<WorkspaceObservers>> observe_workspace(
     skip("the sleep and session observers", "no system bus: " + bus.error());
   }
 
-  if (auto bus = BusConnection::open(G_BUS_TYPE_SESSION)) {
+  if (auto bus = BusConnection::open(G_BUS_TYPE_SESSION, failed)) {
     observe_screen_savers(**bus, notify);
     (*bus)->settle();
     observers->session_bus = std::move(*bus);

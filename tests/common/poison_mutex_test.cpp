@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace nimbrel::common {
 namespace {
@@ -33,6 +35,17 @@ TEST(PoisonMutex, AGuardDroppedWhileAnotherExceptionIsInFlightElsewhereDoesNotPo
   auto guard = mutex.lock();
   ASSERT_TRUE(guard.has_value());
   EXPECT_EQ(**guard, 1);
+}
+
+TEST(PoisonMutex, DiscardReachesTheDataOfAPoisonedMutexWhichStaysPoisoned) {
+  PoisonMutex<std::optional<std::string>> mutex(std::string("secret"));
+  mutex.poison();
+  mutex.discard([](std::optional<std::string>& value) { value.reset(); });
+  EXPECT_TRUE(mutex.poisoned());
+  EXPECT_FALSE(mutex.lock().has_value());
+  bool empty = false;
+  mutex.discard([&](const std::optional<std::string>& value) { empty = !value.has_value(); });
+  EXPECT_TRUE(empty);
 }
 
 TEST(PoisonMutex, TestHookPoisons) {

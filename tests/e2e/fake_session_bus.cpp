@@ -5,6 +5,9 @@
 //   screensaver  the screens go to sleep (ActiveChanged(true))
 //   lock         the login session is locked (its Lock signal)
 //   inactive     the login session turns inactive (its Active property turns false)
+//   wake         the computer woke up (PrepareForSleep(false))
+// and answers "inhibitors <held> <what it saw>" to "inhibitors": the number of logind inhibitors
+// held now, then what the fake logind saw of them, in order, joined by "," (see InhibitorLog).
 // The session is "c2": the application finds it through XDG_SESSION_ID=c2. At the end of input the
 // program stops, and its bus with it.
 #include <gio/gio.h>
@@ -60,12 +63,24 @@ int main() {
          screen_saver.emit("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged",
                            g_variant_new("(b)", TRUE));
        }},
+      {"wake",
+       [&] {
+         logind.emit("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep",
+                     g_variant_new("(b)", FALSE));
+       }},
       {"lock", [&] { logind.emit(kSessionPath, "org.freedesktop.login1.Session", "Lock", g_variant_new("()")); }},
       {"inactive",
        [&] { logind.emit(kSessionPath, "org.freedesktop.DBus.Properties", "PropertiesChanged", inactive()); }},
   };
   std::cout << "ready " << system_bus.address() << std::endl;
   for (std::string line; std::getline(std::cin, line);) {
+    if (line == "inhibitors") {
+      const auto seen = logind.inhibitors();
+      std::string entries;
+      for (const auto& entry : seen.entries) entries += (entries.empty() ? "" : ",") + entry;
+      std::cout << "inhibitors " << seen.held << " " << entries << std::endl;
+      continue;
+    }
     const auto command = commands.find(line);
     if (command == commands.end()) {
       std::cout << "unknown " << line << std::endl;

@@ -1,7 +1,8 @@
 // End-to-end tests of the workspace notifications in the real window: the computer going to sleep,
 // the screens going to sleep, the session locking and the session turning inactive each lock an
 // unlocked tracker, and the page, told by "logging-invalidated", shows it locked by itself. A fake
-// logind on a private system bus and a fake screen saver on the session bus send them.
+// logind on a private system bus and a fake screen saver on the session bus send them. While the
+// tracker is unlocked the application holds logind's sleep delay, which it closes once locked.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
@@ -39,6 +40,15 @@ class FakeSessionBus {
   async send(command) {
     this.child.stdin.write(`${command}\n`);
     assert.equal(await this.nextLine(), `sent ${command}`);
+  }
+
+  // The logind inhibitors held now, and what the fake logind saw of them, in order.
+  async inhibitors() {
+    this.child.stdin.write('inhibitors\n');
+    const line = await this.nextLine();
+    const match = /^inhibitors (\d+) (.*)$/.exec(line ?? '');
+    if (!match) throw new Error(`the fake session bus answered ${line}`);
+    return { held: Number(match[1]), seen: match[2] ? match[2].split(',') : [] };
   }
 
   // The program ends at the end of its input, stopping its bus.
@@ -87,6 +97,7 @@ describe('the workspace notifications lock the tracker in the real window', () =
       assert.ok(unlocked.ok, unlocked.error);
       const touch = () => request({ op: 'touch', lease: unlocked.value.lease });
       assert.equal((await touch()).ok, true);
+      await waitFor(async () => (await bus.inhibitors()).held === 1, { what: 'the sleep delay to be held' });
 
       await bus.send(command);
       // Nothing on the page asked for this: only "logging-invalidated" makes the page lock.
@@ -96,6 +107,14 @@ describe('the workspace notifications lock the tracker in the real window', () =
       );
       assert.deepEqual(await touch(), { ok: false, error: 'locked' });
       assert.equal(await app.execute(`return document.querySelector('${DIALOG}')?.open === true;`), true);
+      const released = await waitFor(async () => {
+        const inhibitors = await bus.inhibitors();
+        return inhibitors.held === 0 && inhibitors;
+      }, { what: 'the sleep delay to be released' });
+      assert.equal(released.seen.at(-1), 'release');
+      assert.ok(released.seen.every((entry) => entry === 'release' || entry === 'take sleep Nimbrel delay'), released.seen.join());
+      // Awake again, the next unlock takes the delay again.
+      if (command === 'sleep') await bus.send('wake');
     });
   }
 });

@@ -1,5 +1,6 @@
 #pragma once
 // A desktop::App over recording fakes, for unit tests of the core without a display.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,16 +28,21 @@ struct FakeWindow : desktop::Window {
   std::optional<bool> visible = true, focused = true, minimized = false;
   std::vector<std::string> posted;  // "show", "hide", "focus"
   bool posting_fails = false;
+  int queries = 0;  // visibility, focus and minimized questions asked; each waits for the main loop
 
   std::string label() const override { return name; }
-  std::optional<bool> is_visible() override { return visible; }
-  std::optional<bool> is_focused() override { return focused; }
-  std::optional<bool> is_minimized() override { return minimized; }
+  std::optional<bool> is_visible() override { return ask(visible); }
+  std::optional<bool> is_focused() override { return ask(focused); }
+  std::optional<bool> is_minimized() override { return ask(minimized); }
   bool post_show() override { return post("show"); }
   bool post_hide() override { return post("hide"); }
   bool post_set_focus() override { return post("focus"); }
 
  private:
+  std::optional<bool> ask(std::optional<bool> answer) {
+    ++queries;
+    return answer;
+  }
   bool post(const char* message) {
     if (posting_fails) return false;
     posted.emplace_back(message);
@@ -147,9 +154,16 @@ struct FakeSystem : desktop::System {
   std::optional<std::filesystem::path> data_dir;
   std::uint64_t wall_ms = 1'800'000'000'000;
   std::uint64_t uptime = 1'000;
+  std::atomic<int> failing_reads{0};  // the next wall-clock reads that throw, as a broken invariant would
   std::optional<std::string> time_zone_name() override { return zone; }
   std::optional<std::filesystem::path> app_data_dir() override { return data_dir; }
-  std::uint64_t now_ms() override { return wall_ms; }
+  std::uint64_t now_ms() override {
+    if (failing_reads.load() > 0) {
+      --failing_reads;
+      throw std::runtime_error("injected fault");
+    }
+    return wall_ms;
+  }
   std::uint64_t uptime_ms() override { return uptime; }
 };
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nimbrel::lib {
@@ -31,6 +35,29 @@ TEST(Run, RegistersTheSixPluginsInOrderAndEveryHandler) {
   EXPECT_FALSE(navigation.allow_navigation("https://example.org/"));
 
   EXPECT_TRUE(framework.invoke && framework.setup && framework.page_load && framework.window_event);
+}
+
+// A quit while a request is still running: the loop returns while a thread waits inside its
+// request. The process ends with the loop's status and its buffered output written, and runs no
+// static destructor or atexit handler, which that request might meet half torn down.
+struct QuitDuringRequest : desktop::Framework {
+  common::Status build(desktop::Context) override { return {}; }
+  int run_event_loop() override {
+    std::atexit([] { std::fputs(" and the atexit handlers ran", stderr); });
+    std::thread([] {
+      std::promise<void> never;
+      never.get_future().wait();
+    }).detach();
+    std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
+    std::fputs("buffered output", stderr);
+    return 7;
+  }
+};
+
+TEST(RunDeathTest, AQuitDuringARequestEndsWithTheStatusAndFlushedOutputWithoutExitHandlers) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QuitDuringRequest framework;
+  EXPECT_EXIT(run(framework), ::testing::ExitedWithCode(7), "^buffered output$");
 }
 
 }  // namespace

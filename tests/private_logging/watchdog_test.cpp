@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/eventually.hpp"
 #include "private_logging/tracker_app.hpp"
 
 namespace nimbrel::private_logging::testing {
 namespace {
+
+using nimbrel::testing::eventually;
 
 class Watchdog : public TrackerApp {
  protected:
@@ -65,11 +68,37 @@ TEST_F(Watchdog, APoisonedLockSkipsTheTick) {
 }
 
 TEST_F(Watchdog, TheThreadStopsWhenAsked) {
-  auto running = private_logging::Watchdog::start(fake.app, tracker);
+  auto running = start_watchdog(fake.app, tracker);
   ASSERT_TRUE(running.ok());
   (*running)->stop();
   (*running)->stop();
   running->reset();
+}
+
+// A tick that throws (here while it holds the tracker's lock, which stays poisoned) leaves one
+// line, invalidates the tracker and drops its session all the same.
+TEST_F(Watchdog, AFailedTickIsReportedOnceAndLocksTheTracker) {
+  enrolled();
+  const auto generation = tracker->generation.load();
+  fake.system.failing_reads = 1;
+  ::testing::internal::CaptureStderr();
+  auto running = start_watchdog(fake.app, tracker);
+  ASSERT_TRUE(running.ok());
+  const auto session_gone = [this] {
+    bool gone = false;
+    tracker->state.discard([&](const auto& vault) { gone = vault && !vault->session && !vault->lease; });
+    return gone;
+  };
+  EXPECT_TRUE(eventually(session_gone));
+  EXPECT_EQ(tracker->generation.load(), generation + 1);
+  {
+    std::lock_guard lock(fake.events.mutex);
+    ASSERT_EQ(fake.events.sent.size(), 1u);
+    EXPECT_EQ(fake.events.sent[0].event, "logging-invalidated");
+  }
+  EXPECT_TRUE(tracker->state.poisoned());
+  (*running)->stop();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tracker watchdog: a tick failed: injected fault\n");
 }
 
 }  // namespace

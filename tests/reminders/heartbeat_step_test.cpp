@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include "fakes/eventually.hpp"
 #include "fakes/fake_app.hpp"
+#include "reminders/heartbeat.hpp"
 #include "schedule_fixtures.hpp"
 
 namespace nimbrel::reminders {
@@ -123,12 +127,15 @@ INSTANTIATE_TEST_SUITE_P(Windows, HeartbeatWindow,
                                            WindowCase{"NoWindow", true, true, false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HeartbeatStep, NotificationsOffConsumeWithoutShowing) {
+// Each window query waits for the main loop; with notifications off there is nothing to ask it.
+TEST_F(HeartbeatStep, NotificationsOffConsumeWithoutShowingOrAskingTheWindow) {
   notifications = false;
-  plan({reminder("r", now() - 100)});
+  plan({reminder("a", now() - 200), reminder("b", now() - 100)});
   step();
   EXPECT_TRUE(shown().empty());
-  EXPECT_TRUE(schedule().fired.contains("r"));
+  EXPECT_TRUE(schedule().fired.contains("a"));
+  EXPECT_TRUE(schedule().fired.contains("b"));
+  EXPECT_EQ(fake.windows.main->queries, 0);
 }
 
 TEST_F(HeartbeatStep, PoisonedScheduleStillReportsTheZone) {
@@ -192,6 +199,23 @@ TEST_F(HeartbeatStep, ZoneChangeEmptiesTheListAndReportsTheNewName) {
   EXPECT_TRUE(shown().empty());
   EXPECT_TRUE(schedule().items.empty());
   EXPECT_EQ(heartbeats(), std::vector<Json>{"Asia/Tokyo"});
+}
+
+// The thread: a tick that throws leaves one line and calls `failed` (the application locks the
+// tracker there); the ticks go on.
+TEST_F(HeartbeatStep, TheThreadReportsAFailedTickOnceAndGoesOn) {
+  std::atomic<int> failures{0};
+  fake.system.failing_reads = 1;
+  ::testing::internal::CaptureStderr();
+  auto heartbeat = start_heartbeat(fake.app, state, [] { return true; }, [&] { ++failures; });
+  ASSERT_TRUE(heartbeat.ok());
+  EXPECT_TRUE(testing::eventually([&] {
+    std::lock_guard lock(fake.events.mutex);
+    return !fake.events.sent.empty();
+  }));
+  (*heartbeat)->stop();
+  EXPECT_EQ(failures.load(), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "heartbeat: a tick failed: injected fault\n");
 }
 
 }  // namespace

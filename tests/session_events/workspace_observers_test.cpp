@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "fakes/main_loop_wait.hpp"
 #include "fakes/private_bus.hpp"
 #include "fakes/temp_dir.hpp"
+#include "session_events/sleep_delay.hpp"
 
 namespace nimbrel::session_events {
 namespace {
@@ -57,6 +59,7 @@ GVariant* session_changed(const char* property, bool value) {
 }
 
 const Signal kSleep{Bus::system, kManagerPath, kManager, "PrepareForSleep", [] { return flag(true); }};
+const Signal kWake{Bus::system, kManagerPath, kManager, "PrepareForSleep", [] { return flag(false); }};
 const Signal kScreensSleep{Bus::session, "/org/freedesktop/ScreenSaver", kFreedesktopSaver, "ActiveChanged",
                            [] { return flag(true); }};
 const Signal kLock{Bus::system, kSessionPath, kSession, "Lock", [] { return g_variant_new("()"); }};
@@ -284,6 +287,133 @@ INSTANTIATE_TEST_SUITE_P(
         MissingCase{"NoSessionForUs", true, true, FakeLogind{.knows_our_pid = false}, kSleep,
                     WorkspaceEvent::will_sleep}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A handler that throws stops before GLib: one line, the failure is an event of its own (on
+// which the application locks), and the observers go on.
+TEST_F(WorkspaceObserversTest, AThrowingHandlerIsReportedOnceAndTheObserversGoOn) {
+  start_logind();
+  Events events;
+  auto observers = observe_workspace(lifecycle_, [&events](WorkspaceEvent event) {
+    if (event == WorkspaceEvent::will_sleep) throw std::runtime_error("injected fault");
+    events.push_back(event);
+  });
+  ASSERT_TRUE(observers.ok());
+  ::testing::internal::CaptureStderr();
+  send(kSleep);
+  wait_for(events, 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "workspace observers: the PrepareForSleep handler failed: injected fault\n");
+  send(kLock);
+  wait_for(events, 2);
+  EXPECT_EQ(events, (Events{WorkspaceEvent::observer_failed, WorkspaceEvent::session_did_resign}));
+}
+
+// logind's sleep delay, as the fake logind saw it.
+class SleepDelayTest : public WorkspaceObserversTest {
+ protected:
+  void SetUp() override {
+    WorkspaceObserversTest::SetUp();
+    start_logind(answers_);
+    observers_ = observe(events_);
+    ASSERT_TRUE(observers_);
+    delay_ = observers_->sleep_delay();
+    ASSERT_TRUE(delay_);
+  }
+
+  std::vector<std::string> seen() { return logind_->inhibitors().entries; }
+  int held() { return logind_->inhibitors().held; }
+  // Runs the main context (where logind's answers are taken) until the fake logind saw `count`
+  // entries. The fake records on a thread of its own, which does not wake this context: a short
+  // timer does.
+  void wait_for_entries(std::size_t count) {
+    const guint poll = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    EXPECT_TRUE(testing::run_main_loop_until([&] { return seen().size() >= count; }, 30)) << count;
+    g_source_remove(poll);
+  }
+  // Long enough for an answer that should not come to show.
+  static void linger() {
+    testing::run_main_loop_until([] { return false; }, 1);
+  }
+
+  FakeLogind answers_;
+  Events events_;
+  std::unique_ptr<WorkspaceObservers> observers_;
+  std::shared_ptr<SleepDelay> delay_;
+};
+
+const std::vector<std::string> kTakeAndRelease{"take sleep Nimbrel delay", "release"};
+
+TEST_F(SleepDelayTest, HoldTakesADelayLockOnceAndReleaseClosesIt) {
+  delay_->hold();
+  delay_->hold();
+  wait_for_entries(1);
+  EXPECT_EQ(held(), 1);
+  delay_->release();
+  wait_for_entries(2);
+  EXPECT_EQ(seen(), kTakeAndRelease);
+  EXPECT_EQ(held(), 0);
+}
+
+// The sleep itself releases nothing: that waits for release(), once the key is gone.
+TEST_F(SleepDelayTest, TheSleepKeepsTheLockUntilReleased) {
+  delay_->hold();
+  wait_for_entries(1);
+  send(kSleep);
+  wait_for(events_, 1);
+  linger();
+  EXPECT_EQ(held(), 1);
+  delay_->release();
+  wait_for_entries(2);
+  EXPECT_EQ(seen(), kTakeAndRelease);
+}
+
+// Wanted while asleep (logind would refuse), it is taken at the wake-up, and only then.
+TEST_F(SleepDelayTest, WantedDuringTheSleepItIsTakenAtTheWakeUp) {
+  send(kSleep);
+  wait_for(events_, 1);
+  delay_->hold();
+  linger();
+  EXPECT_EQ(seen(), std::vector<std::string>{});
+  send(kWake);
+  wait_for_entries(1);
+  EXPECT_EQ(held(), 1);
+}
+
+// Held when the computer slept and released when it woke: not taken again, as nothing wants it.
+TEST_F(SleepDelayTest, ReleasedBeforeTheWakeUpItStaysReleased) {
+  delay_->hold();
+  wait_for_entries(1);
+  send(kSleep);
+  delay_->release();
+  wait_for_entries(2);
+  send(kWake);
+  send(kLock);
+  wait_for(events_, 2);
+  linger();
+  EXPECT_EQ(seen(), kTakeAndRelease);
+}
+
+class RefusingLogindTest : public SleepDelayTest {
+ protected:
+  RefusingLogindTest() { answers_.refuses_inhibitors = true; }
+};
+
+// A refusal leaves one line, however often the lock is asked for again.
+TEST_F(RefusingLogindTest, ARefusalIsReportedOnce) {
+  ::testing::internal::CaptureStderr();
+  delay_->hold();
+  wait_for_entries(1);
+  // hold() asks again only once the refusal has been taken, and with it reported.
+  EXPECT_TRUE(testing::run_main_loop_until(
+      [&] {
+        delay_->hold();
+        return seen().size() >= 3;
+      },
+      30));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "workspace observers: sleep is not delayed for the tracker: refused\n");
+  EXPECT_EQ(held(), 0);
+}
 
 }  // namespace
 }  // namespace nimbrel::session_events
