@@ -20,21 +20,50 @@ packages=(
   sqlite3 xdotool xsettingsd desktop-file-utils appstream
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-# The machine's Node.js may come from outside Debian; keep it when it is new enough.
-if command -v node >/dev/null && command -v npm >/dev/null; then
-  missing=("${missing[@]/nodejs}"); missing=("${missing[@]/npm}")
-fi
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+# The oldest Node.js the page's tools run on, as web/package.json names it (">=18.19").
+node_minimum=$(sed -n 's/^ *"node": *">=\([0-9.]*\)".*/\1/p' web/package.json)
+[ -n "$node_minimum" ] || { echo "install-deps: web/package.json names no minimum Node.js version" >&2; exit 1; }
+node_version() { if command -v node >/dev/null; then node --version | sed 's/^v//'; fi; }
+new_enough() {  # new_enough <version>: at least node_minimum
+  [ -n "$1" ] && [ "$(printf '%s\n%s\n' "$node_minimum" "$1" | sort -V | head -n 1)" = "$node_minimum" ]
+}
+
 wanted=()
-for p in "${missing[@]}"; do [ -n "$p" ] && wanted+=("$p"); done
+for p in "${packages[@]}"; do
+  case "$p" in nodejs | npm) continue ;; esac
+  installed "$p" || wanted+=("$p")
+done
+# A Node.js from outside Debian is kept when it is new enough and brings npm; otherwise Debian's.
+found=$(node_version)
+if new_enough "$found" && command -v npm >/dev/null; then
+  node_note="Node.js $found kept (the page needs $node_minimum or later)."
+else
+  installed nodejs || wanted+=(nodejs)
+  installed npm || wanted+=(npm)
+  if [ -z "$found" ]; then
+    node_note="Node.js not found: installing Debian's nodejs and npm."
+  elif new_enough "$found"; then
+    node_note="Node.js $found has no npm: installing Debian's nodejs and npm."
+  else
+    node_note="Node.js $found is older than the page needs ($node_minimum): installing Debian's nodejs and npm."
+  fi
+fi
+echo "$node_note"
+
 if [ "${#wanted[@]}" -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
   $sudo_cmd apt-get update -q
   DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q --no-install-recommends "${wanted[@]}"
+fi
+# Another Node.js earlier on PATH would still shadow Debian's.
+found=$(node_version)
+if ! new_enough "$found" || ! command -v npm >/dev/null; then
+  echo "install-deps: $(command -v node || echo node) is ${found:-missing} (npm: $(command -v npm || echo missing));" \
+    "the page needs Node.js $node_minimum or later with npm first on PATH (Debian's is /usr/bin/node)" >&2
+  exit 1
 fi
 
 if [ -f web/package-lock.json ]; then
