@@ -3,22 +3,35 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(
-  build-essential cmake pkg-config ninja-build librsvg2-bin
+# The Debian packages, by what needs them; the README lists the same groups (a test compares them).
+# "install-deps.sh --list" prints them, one group a line, and installs nothing.
+build=(build-essential cmake pkg-config ninja-build librsvg2-bin)
+libraries=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libsqlite3-dev libsodium-dev nlohmann-json3-dev libcurl4-openssl-dev
   zlib1g-dev libplist-dev libbrotli-dev libpng-dev libhowardhinnant-date-dev tzdata
+)
+page_build=(nodejs npm)
+tests=(
   libgtest-dev libgmock-dev googletest
-  # The fuzz targets: clang with its runtime libraries (libFuzzer, the sanitizers), which clang-14
-  # only recommends.
-  clang-14 libclang-rt-14-dev
-  nodejs npm
   xvfb xauth dbus dbus-bin webkit2gtk-driver minisign openssl dunst imagemagick fonts-noto-core
   # The first face of each font stack, so none waits on font matching: Inter, and Liberation
   # Serif where Georgia is missing.
   fonts-inter fonts-liberation2
   sqlite3 xdotool xsettingsd desktop-file-utils appstream
 )
+# The fuzz targets: clang with its runtime libraries (libFuzzer, the sanitizers), which clang-14
+# only recommends.
+fuzzing=(clang-14 libclang-rt-14-dev)
+if [ "${1:-}" = --list ]; then
+  echo "build: ${build[*]}"
+  echo "libraries: ${libraries[*]}"
+  echo "page build: ${page_build[*]}"
+  echo "tests: ${tests[*]}"
+  echo "fuzzing: ${fuzzing[*]}"
+  exit 0
+fi
+packages=("${build[@]}" "${libraries[@]}" "${page_build[@]}" "${tests[@]}" "${fuzzing[@]}")
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
