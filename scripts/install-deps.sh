@@ -53,14 +53,19 @@ found=$(node_version)
 if new_enough "$found" && command -v npm >/dev/null; then
   node_note="Node.js $found kept (the page needs $node_minimum or later)."
 else
-  installed nodejs || wanted+=(nodejs)
-  installed npm || wanted+=(npm)
-  if [ -z "$found" ]; then
-    node_note="Node.js not found: installing Debian's nodejs and npm."
-  elif new_enough "$found"; then
-    node_note="Node.js $found has no npm: installing Debian's nodejs and npm."
+  debian_node="installing Debian's nodejs and npm."
+  if installed nodejs && installed npm; then
+    debian_node="Debian's nodejs and npm are installed already."
   else
-    node_note="Node.js $found is older than the page needs ($node_minimum): installing Debian's nodejs and npm."
+    installed nodejs || wanted+=(nodejs)
+    installed npm || wanted+=(npm)
+  fi
+  if [ -z "$found" ]; then
+    node_note="Node.js not found: $debian_node"
+  elif new_enough "$found"; then
+    node_note="Node.js $found has no npm: $debian_node"
+  else
+    node_note="Node.js $found is older than the page needs ($node_minimum): $debian_node"
   fi
 fi
 echo "$node_note"

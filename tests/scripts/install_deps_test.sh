@@ -61,6 +61,13 @@ run_case "an old Node still first on PATH fails" 18.20.4 yes 16.20.2 1 \
 out=$(PATH="$work/early:$work/bin:$work/tools" "$bash_path" "$work/tree/scripts/install-deps.sh" 2>&1 || true)
 printf '%s\n' "$out" | grep -q "^install-deps: $work/early/node is 16.20.2" ||
   { echo "FAIL: the failure names the Node.js that shadows Debian's" >&2; failures=$((failures + 1)); }
+# Debian's Node is in place now (the last case's apt-get made it): running again installs nothing.
+printf '#!%s\necho "install ok installed"\n' "$bash_path" >"$work/bin/dpkg-query"
+rm -f "$work/apt.log"
+out=$(PATH="$work/early:$work/bin:$work/tools" "$bash_path" "$work/tree/scripts/install-deps.sh" 2>&1 || true)
+printf '%s\n' "$out" | grep -qx "Node.js 16.20.2 is older than the page needs ($minimum): Debian's nodejs and npm are installed already." &&
+  [ ! -f "$work/apt.log" ] ||
+  { echo "FAIL: with Debian's Node installed but shadowed, nothing is installed and the line says so" >&2; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed" >&2; exit 1; }
 echo "install-deps: all Node.js cases passed"
