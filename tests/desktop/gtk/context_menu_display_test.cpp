@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/gtk/web_window.hpp"
+#include "fakes/display_setup.hpp"
 #include "fakes/main_loop_wait.hpp"
 
 namespace nimbrel::desktop::gtk {
@@ -21,21 +22,14 @@ constexpr const char* kPage =
 
 class RightClick : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-    g_setenv("NO_AT_BRIDGE", "1", TRUE);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(testing::start_gtk_on_display()) << "no display"; }
 
   void SetUp() override {
-    context_ = webkit_web_context_new_ephemeral();
-    settings_ = webkit_settings_new();
-    webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     WindowCallbacks callbacks;
     callbacks.page_load = [this](WebWindow&, PageLoadEvent event) { loaded_ |= event == PageLoadEvent::finished; };
     window_ = WebWindow::create({.config = {.label = "main", .title = "test", .width = 400, .height = 300},
-                                 .web_context = context_,
-                                 .settings = settings_},
+                                 .web_context = page_.context(),
+                                 .settings = page_.settings()},
                                 std::move(callbacks));
     // Every emission is counted; the handler after the window's own sees only a menu that is
     // still to be shown, records it and keeps it from showing.
@@ -68,8 +62,6 @@ class RightClick : public ::testing::Test {
     if (window_->alive()) gtk_widget_destroy(GTK_WIDGET(window_->gtk_window()));
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    g_object_unref(settings_);
-    g_object_unref(context_);
   }
 
   // One event of the right button at a point of the view, as GTK would deliver it.
@@ -107,8 +99,7 @@ class RightClick : public ::testing::Test {
     return shown_;
   }
 
-  WebKitWebContext* context_ = nullptr;
-  WebKitSettings* settings_ = nullptr;
+  testing::PageEnvironment page_;
   std::shared_ptr<WebWindow> window_;
   gulong hook_ = 0;
   bool loaded_ = false;

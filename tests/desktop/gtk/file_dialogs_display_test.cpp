@@ -5,6 +5,7 @@
 #include <future>
 
 #include "desktop/gtk/file_dialogs.hpp"
+#include "fakes/display_setup.hpp"
 
 namespace nimbrel::desktop::gtk {
 namespace {
@@ -13,13 +14,7 @@ using Answer = std::optional<std::filesystem::path>;
 
 class FileDialogsOnDisplay : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // Nothing the chooser starts on the session bus (settings store, accessibility bus) may
-    // outlive the test.
-    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-    g_setenv("NO_AT_BRIDGE", "1", TRUE);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(testing::start_gtk_on_display()) << "no display"; }
 
   // The file chooser on screen, if one is.
   static GtkDialog* visible_chooser() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "desktop/gtk/web_window.hpp"
+#include "fakes/display_setup.hpp"
 #include "fakes/main_loop_wait.hpp"
 
 namespace nimbrel::desktop::gtk {
@@ -23,24 +24,17 @@ std::int64_t test_clock() { return now_us; }
 
 class CrashedPage : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-    g_setenv("NO_AT_BRIDGE", "1", TRUE);
-    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
-  }
+  static void SetUpTestSuite() { ASSERT_TRUE(testing::start_gtk_on_display()) << "no display"; }
 
   void SetUp() override {
     now_us = 100 * kSecond;
-    context_ = webkit_web_context_new_ephemeral();
-    settings_ = webkit_settings_new();
-    webkit_settings_set_hardware_acceleration_policy(settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     WindowCallbacks callbacks;
     callbacks.page_load = [this](WebWindow&, PageLoadEvent event) {
       ++(event == PageLoadEvent::started ? started_ : finished_);
     };
     window_ = WebWindow::create({.config = {.label = "main", .title = "test", .width = 400, .height = 300},
-                                 .web_context = context_,
-                                 .settings = settings_,
+                                 .web_context = page_.context(),
+                                 .settings = page_.settings(),
                                  .monotonic_us = test_clock},
                                 std::move(callbacks));
     g_signal_connect(window_->view(), "web-process-terminated",
@@ -57,8 +51,6 @@ class CrashedPage : public ::testing::Test {
     if (window_->alive()) gtk_widget_destroy(GTK_WIDGET(window_->gtk_window()));
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
-    g_object_unref(settings_);
-    g_object_unref(context_);
   }
 
   // A window that never gets there fails the test instead of hanging it.
@@ -107,8 +99,7 @@ class CrashedPage : public ::testing::Test {
     return found;
   }
 
-  WebKitWebContext* context_ = nullptr;
-  WebKitSettings* settings_ = nullptr;
+  testing::PageEnvironment page_;
   std::shared_ptr<WebWindow> window_;
   int started_ = 0;
   int finished_ = 0;
