@@ -1,6 +1,6 @@
 // Keyboard focus in a dialog, as the end-to-end tests check it: Tab reaches every control of the
 // dialog in order and brings each, its focus ring included, wholly into the dialog's visible area,
-// in both themes, at 1100x900 and at the 360x600 minimum. Keys go through the X server.
+// in both themes, at 1100x900 and at the 360x600 minimum.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { join } from 'node:path';
@@ -11,6 +11,8 @@ import { closeTracker, DIALOG, openTracker } from './tracker_dialog.mjs';
 import { visibleWindowOf } from './webdriver.mjs';
 
 const run = promisify(execFile);
+const TAB = '\uE004';
+const SHIFT = '\uE008';
 const THEMES = ['light', 'dark'];
 const SIZES = [
   [1100, 900],
@@ -27,13 +29,13 @@ const CONTROLS = `
   const nameOf = (e) =>
     e.closest('label')?.querySelector('.field-label')?.textContent ?? e.getAttribute('aria-label') ?? e.textContent.trim();`;
 
-// Once the focus has moved and been painted (two frames): where the focused control is: its index among the controls, its name, and by how much its box
-// grown by its focus ring (outline width and offset) reaches past the dialog's visible area (its
-// padding box, within the window) on each side.
+// Once the page has painted (two frames), the focused control: its index among the controls, its
+// name, and by how much its box grown by its focus ring (outline width and offset) reaches past the
+// dialog's visible area (its padding box, within the window) on each side.
 const FOCUSED = `${CONTROLS}
   const [selector, done] = arguments;
   requestAnimationFrame(() => requestAnimationFrame(() => done(focusedControl())));
-  const focusedControl = () => {
+  function focusedControl() {
   const dialog = document.querySelector(selector);
   const focused = document.activeElement;
   const index = controls(dialog).indexOf(focused);
@@ -53,10 +55,9 @@ const FOCUSED = `${CONTROLS}
     right: box.right + ring - right,
   };
   return { index, name: nameOf(focused), ring, past };
-  };`;
+  }`;
 
-// The theme as the settings view applies it; what is measured here is the same in every theme,
-// the screenshots show both.
+// The theme as the settings view applies it.
 const setTheme = (app, theme) => app.execute('document.documentElement.dataset.theme = arguments[0];', [theme]);
 
 // Opens every disclosure of the dialog, nested ones included.
@@ -78,10 +79,13 @@ async function tabThrough(app, window, dialog, look) {
     [dialog],
   );
   await run('xdotool', ['windowfocus', '--sync', window]);
-  const key = (keys) => run('xdotool', ['key', '--clearmodifiers', keys]);
-  await key('Tab');
-  await app.executeAsync(FOCUSED, [dialog]);
-  await key('shift+Tab');
+  // Through WebDriver's key actions, which answer once the page has handled the keys.
+  const key = (...keys) =>
+    app.command('POST', '/actions', {
+      actions: [{ type: 'key', id: 'keyboard', actions: [...keys.map((value) => ({ type: 'keyDown', value })), ...[...keys].reverse().map((value) => ({ type: 'keyUp', value }))] }],
+    });
+  await key(TAB);
+  await key(SHIFT, TAB);
   const reached = [];
   const hidden = [];
   const dir = screenshotDir();
@@ -102,7 +106,7 @@ async function tabThrough(app, window, dialog, look) {
       }
     }
     if (focused.index === names.length - 1) break;
-    await key('Tab');
+    await key(TAB);
   }
   const missed = names.filter((_, index) => !reached.includes(index));
   return { missed, hidden };
@@ -127,7 +131,6 @@ export async function checkFocusInEveryLook(app, { dialog, what, open, close }) 
   const expected = Object.fromEntries(Object.keys(found).map((look) => [look, { missed: [], hidden: [] }]));
   assert.deepEqual(found, expected);
 }
-
 
 // The tracker dialog, opened and made ready by `prepare`, for checkFocusInEveryLook.
 export const trackerDialog = (app, what, prepare = async () => {}) => ({
