@@ -24,8 +24,13 @@ export async function elementFor(app, selector, text = null) {
   return found[ELEMENT_KEY];
 }
 
+// Scrolls the element wholly into view first, as a person would: WebKitWebDriver leaves an element
+// that shows a few pixels at the edge of a scrolling dialog where it is, and then refuses the
+// click, the centre of the element being outside the dialog.
 export async function clickOn(app, selector, text = null) {
-  await app.command('POST', `/element/${await elementFor(app, selector, text)}/click`, {});
+  const element = await elementFor(app, selector, text);
+  await app.execute('arguments[0].scrollIntoView({ block: "nearest", inline: "nearest" });', [{ [ELEMENT_KEY]: element }]);
+  await app.command('POST', `/element/${element}/click`, {});
 }
 
 export function textOf(app, selector) {

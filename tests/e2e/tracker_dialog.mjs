@@ -39,9 +39,15 @@ export async function openSection(app, summary) {
   if (!open) await clickOn(app, `${DIALOG} summary`, summary);
 }
 
+// Opening a tracker that is not unlocked asks the backend for its state, and the answer redraws
+// the dialog, emptying what was typed: its controls stay disabled until then.
 export async function openTracker(app) {
   await clickOn(app, '.nav-button', 'Fasting tracker');
-  await waitFor(() => app.execute(`return document.querySelector('${DIALOG}')?.open === true;`), { what: 'the tracker dialog' });
+  await waitFor(
+    () => app.execute(`const dialog = document.querySelector('${DIALOG}');
+      return dialog?.open === true && [...dialog.querySelectorAll('button, input, select')].every((control) => !control.disabled);`),
+    { what: 'the tracker dialog, ready' },
+  );
 }
 
 export async function closeTracker(app) {

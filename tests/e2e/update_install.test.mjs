@@ -13,15 +13,13 @@ import { execFile, execFileSync, spawn } from 'node:child_process';
 import { chmodSync, copyFileSync, cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { createInterface } from 'node:readline';
-import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 
 import { clickOn, textOf } from './page_actions.mjs';
+import { sourceDir, startServer } from './update_server.mjs';
 import { AppSession, freePort, isolatedEnv, removeRunFolders, visibleWindowOf, waitFor } from './webdriver.mjs';
 
-const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const run = promisify(execFile);
 
 function required(name) {
@@ -34,22 +32,6 @@ const versionOf = (program) => execFileSync(program, ['--version'], { encoding: 
 
 // The <string> after <key>CFBundleShortVersionString</key>.
 const plistVersion = (plist) => /<key>CFBundleShortVersionString<\/key>\s*<string>([^<]*)<\/string>/.exec(readFileSync(plist, 'utf8'))?.[1];
-
-// The loopback server; `port` settles once it listens.
-function startServer(folder, routes) {
-  writeFileSync(join(folder, 'routes.json'), JSON.stringify(routes));
-  const server = spawn(process.execPath, [
-    join(sourceDir, 'tests/support/update_server.mjs'),
-    '--cert', join(folder, 'server.crt'), '--key', join(folder, 'server.key'), '--routes', join(folder, 'routes.json'),
-  ], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const port = new Promise((resolve, reject) => {
-    server.once('exit', () => reject(new Error('the update server ended')));
-    createInterface({ input: server.stdout }).on('line', (line) => {
-      if (line.startsWith('PORT ')) resolve(Number(line.slice(5)));
-    });
-  });
-  return { server, port };
-}
 
 describe('an installed copy updates itself', () => {
   let work;
@@ -128,10 +110,7 @@ describe('an installed copy updates itself', () => {
         await app.exited;
       }
     }
-    if (server) {
-      server.server.stdin.end();
-      server.server.kill('SIGTERM');
-    }
+    server?.stop();
     if (folders) await removeRunFolders(folders.root);
     if (work) rmSync(work, { recursive: true, force: true });
   });

@@ -158,10 +158,11 @@ export class AppSession {
     Object.assign(this, { driver, base, sessionId, env, root });
   }
 
-  // Starts a driver and a session whose browser is the application in automation mode, with
-  // `args` added to its command line. Given `folders` (from isolatedEnv), the application reuses
-  // those XDG folders, as a restart would, and stop() leaves them to their owner.
-  static async start({ env = {}, args = [], folders = null } = {}) {
+  // Starts a driver and a session whose browser is the application (or `binary`, another build of
+  // it) in automation mode, with `args` added to its command line. Given `folders` (from
+  // isolatedEnv), the application reuses those XDG folders, as a restart would, and stop() leaves
+  // them to their owner.
+  static async start({ env = {}, args = [], folders = null, binary = appPath() } = {}) {
     const { root, env: sessionEnv } = folders ? { root: null, env: { ...folders.env, ...env } } : isolatedEnv(env);
     const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env: sessionEnv, stdio: ['ignore', 'ignore', 'inherit'] });
@@ -175,7 +176,7 @@ export class AppSession {
         {
           capabilities: {
             alwaysMatch: {
-              'webkitgtk:browserOptions': { binary: appPath(), args: ['--automation', ...args] },
+              'webkitgtk:browserOptions': { binary, args: ['--automation', ...args] },
             },
           },
         },

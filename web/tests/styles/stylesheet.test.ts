@@ -70,12 +70,15 @@ describe("design tokens", () => {
   });
 
   // A palette token names its light and its dark value; the theme's colour scheme picks one.
-  // Effects shared by both themes are single colours.
+  // Effects shared by both themes are single colours; sizes and spacing are lengths in pixels.
   test("define every colour for both themes", () => {
     const hex = "#[0-9a-f]{3,8}";
     const themed = new RegExp(`^light-dark\\(${hex}, ${hex}\\)$`, "i");
     const shared = new RegExp(`^${hex}$`, "i");
-    const undefinedInATheme = tokens.filter((token) => !themed.test(token.value) && !shared.test(token.value));
+    const length = /^\d+px$/;
+    const undefinedInATheme = tokens.filter(
+      (token) => !themed.test(token.value) && !shared.test(token.value) && !length.test(token.value),
+    );
     assert.deepEqual(undefinedInATheme.map(where), []);
     const palette = tokens.filter((token) => themed.test(token.value)).map((token) => token.property);
     for (const name of ["--bg", "--paper", "--ink", "--muted", "--line", "--blue", "--amber", "--soft", "--primary", "--primary-text", "--error"]) {
