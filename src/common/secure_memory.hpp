@@ -6,7 +6,7 @@
 // secret in freed memory. A `SecureString` also wipes the bytes inside the object itself, where a
 // short string lives without any allocation. The JSON reader keeps its token text in such strings,
 // the files a user picks are read into them, and the answers handed to the web view stay in them
-// until the view releases its buffer.
+// until the view releases its buffer. A tracker session keeps the process out of core dumps.
 //
 // What is out of our reach: the copies the web view's JavaScript engine keeps of what the page
 // sent and of what we answered (its strings live in its own garbage-collected heap), and values

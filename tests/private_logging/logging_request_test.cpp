@@ -1,6 +1,7 @@
 #include "private_logging/logging_request.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <string>
 #include <variant>
@@ -53,6 +54,16 @@ TEST_F(LoggingRequest, RecordsComeBackInTheirOwnKeyOrder) {
   const std::string unlocked = answer_text(
       Json{{"op", "unlock"}, {"expected", stored_revision}, {"secret", kPassphrase}}.dump());
   EXPECT_NE(unlocked.find(R"("records":)" + records + ","), std::string::npos) << unlocked;
+}
+
+// An open session holds the key and the decrypted records: no core dump may carry them.
+TEST_F(LoggingRequest, AnOpenSessionKeepsTheProcessOutOfCoreDumps) {
+  const int before = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+  ASSERT_NE(before, 0);
+  enrolled();
+  EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+  ASSERT_EQ(request({{"op", "lock"}}).value->at("state"), "locked");
+  EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), before);
 }
 
 TEST_F(LoggingRequest, RefusesBeforeTouchingTheTracker) {
