@@ -185,8 +185,10 @@ TEST(JsonReader, ReadsEveryTextAsTheJsonLibraryDoes) {
   for (const auto& text : texts) {
     const auto ours = read_json(text);
     ASSERT_EQ(ours.ok(), Json::accept(text)) << text;
-    if (ours.ok()) EXPECT_EQ(ours->dump(), Json::parse(text).dump()) << text;
-    if (ours.ok()) EXPECT_EQ(ours->type(), Json::parse(text).type()) << text;
+    if (ours.ok()) {
+      EXPECT_EQ(ours->dump(), Json::parse(text).dump()) << text;
+      EXPECT_EQ(ours->type(), Json::parse(text).type()) << text;
+    }
   }
 }
 
