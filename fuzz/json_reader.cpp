@@ -15,9 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (auto secret = common::read_secret_json(text, {common::DuplicateKeys::refuse}); secret) (void)secret->dump();
 
-  // Our additions: a depth limit and no byte-order mark (the library skips one).
+  // Our additions: a depth limit, no byte-order mark (the library skips one) and no NUL byte (the
+  // library ends its input at one).
   const auto ours = common::read_json(text, {.duplicates = common::DuplicateKeys::keep_last, .max_depth = 512});
-  if (text.starts_with("\xEF\xBB\xBF") || (!ours.ok() && ours.error().starts_with("nesting deeper"))) return 0;
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) return 0;
+  if (!ours.ok() && ours.error().starts_with("nesting deeper")) return 0;
   if (ours.ok() != common::Json::accept(text)) __builtin_trap();
   if (ours.ok() && ours->dump() != common::Json::parse(text).dump()) __builtin_trap();
   return 0;
