@@ -11,6 +11,11 @@
 // What is out of our reach: the copies the web view's JavaScript engine keeps of what the page
 // sent and of what we answered (its strings live in its own garbage-collected heap), and values
 // the compiler or the standard library keep for a moment in registers and stack frames.
+//
+// What is not treated as a secret: a legacy history backup is also checked as the settings
+// backup it is, by the clock's own check, which reads it into plain memory as it reads the
+// clock's history (kept unencrypted in the clock database); it becomes the tracker's secret once
+// converted. Texts that hold no secret (an export's encrypted text, leases, revisions) are plain.
 #include <sodium.h>
 
 #include <cstddef>
