@@ -1,5 +1,7 @@
 // The strict JSON reader in each of its modes; an accepted value must also be writable (a value
-// nested too deeply would parse and then overflow the writer's stack).
+// nested too deeply would parse and then overflow the writer's stack). The reader is our own:
+// the JSON library's parser judges every text the reader's own rules leave to it, and must read
+// the same value.
 #include "common/json_reader.hpp"
 #include "fuzz_input.hpp"
 
@@ -12,5 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto value = common::read_json(text, {duplicates}); value) (void)value->dump();
   }
   if (auto secret = common::read_secret_json(text, {common::DuplicateKeys::refuse}); secret) (void)secret->dump();
+
+  // Our additions: a depth limit, no byte-order mark (the library skips one) and no NUL byte (the
+  // library ends its input at one).
+  const auto ours = common::read_json(text, {.duplicates = common::DuplicateKeys::keep_last, .max_depth = 512});
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) return 0;
+  if (!ours.ok() && ours.error().starts_with("nesting deeper")) return 0;
+  if (ours.ok() != common::Json::accept(text)) __builtin_trap();
+  if (ours.ok() && ours->dump() != common::Json::parse(text).dump()) __builtin_trap();
   return 0;
 }

@@ -1,199 +1,449 @@
 #include "common/json_reader.hpp"
 
+#include <charconv>
+#include <locale.h>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "common/utf8.hpp"
+
 namespace nimbrel::common {
 namespace {
 
-// The rules both readers apply while parsing, seen before anything deep is built: nesting depth
-// and repeated keys. Keeps the reason the first broken rule gives.
-class StrictRules {
+// A refusal names the broken rule and where, never the text read: texts carry passphrases and
+// records, and refusals travel back to the page. Key names are the one exception (a repeated
+// key is named), since keys are the names of fields.
+std::string at_byte(std::string_view rule, std::size_t at) {
+  return std::string(rule) + " at byte " + std::to_string(at);
+}
+
+std::string too_deep(std::size_t max_depth) {
+  return "nesting deeper than " + std::to_string(max_depth) + " levels";
+}
+
+std::string repeated(std::string_view name) { return "duplicate key `" + std::string(name) + "`"; }
+
+// Floating-point text is read in the "C" locale whatever the process's locale says.
+locale_t c_locale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return locale;
+}
+
+// The one strict JSON parser. It reads the text once, from left to right, and hands each value
+// to a handler as it completes. Every string (keys included) is decoded into a `SecureString`
+// reserved at the string's raw length, which the decoded text never exceeds: nothing it reads
+// is ever copied into memory that is released without being wiped.
+//
+// The handler answers the events null(), boolean(b), integer(i), unsigned_integer(u),
+// floating(d), string(s), key(s), start_object(), start_array() and end(); key() and the string
+// events take the decoded text by rvalue, and key() may refuse (a repeated key) by answering a
+// reason, which ends the parse.
+template <class Handler>
+class Parser {
  public:
-  explicit StrictRules(JsonReadOptions options) : options_(options) {}
+  Parser(std::string_view text, std::size_t max_depth, Handler& handler)
+      : text_(text), max_depth_(max_depth), handler_(handler) {}
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
-    if (reason_.empty()) reason_ = error.what();
-    return false;
-  }
-
-  const std::string& reason() const { return reason_; }
-
- protected:
-  bool refuse(std::string reason) {
-    reason_ = std::move(reason);
-    return false;
-  }
-
-  // False, with the reason, when a container opened inside `open` others would nest too deep.
-  bool may_open(std::size_t open) {
-    if (open + 1 > options_.max_depth) {
-      return refuse("nesting deeper than " + std::to_string(options_.max_depth) + " levels");
+  Result<void> run() {
+    // Only ASCII is allowed outside strings, so checking the whole text checks every string.
+    if (!is_valid_utf8(text_)) return fail("invalid UTF-8");
+    std::vector<char> open;  // '{' or '[' per open container
+    enum class Next { value, key, after_value } next = Next::value;
+    skip_space();
+    while (true) {
+      switch (next) {
+        case Next::value: {
+          if (at_ == text_.size()) return fail(at_byte("unexpected end of text", at_));
+          const char c = text_[at_];
+          if (c == '{' || c == '[') {
+            if (open.size() + 1 > max_depth_) return fail(too_deep(max_depth_));
+            ++at_;
+            skip_space();
+            const char close = c == '{' ? '}' : ']';
+            c == '{' ? handler_.start_object() : handler_.start_array();
+            if (at_ < text_.size() && text_[at_] == close) {
+              ++at_;
+              handler_.end();
+              next = Next::after_value;
+            } else {
+              open.push_back(c);
+              next = c == '{' ? Next::key : Next::value;
+            }
+            continue;
+          }
+          if (auto read = scalar(); !read) return read;
+          next = Next::after_value;
+          continue;
+        }
+        case Next::key: {
+          if (at_ == text_.size() || text_[at_] != '"') return fail(at_byte("expected a key", at_));
+          auto name = string();
+          if (!name) return fail(name.error());
+          skip_space();
+          if (at_ == text_.size() || text_[at_] != ':') return fail(at_byte("expected ':'", at_));
+          ++at_;
+          skip_space();
+          if (auto taken = handler_.key(std::move(*name)); !taken) return taken;
+          next = Next::value;
+          continue;
+        }
+        case Next::after_value: {
+          skip_space();
+          if (open.empty()) {
+            if (at_ != text_.size()) return fail(at_byte("text after the value", at_));
+            return {};
+          }
+          const char close = open.back() == '{' ? '}' : ']';
+          if (at_ < text_.size() && text_[at_] == ',') {
+            ++at_;
+            skip_space();
+            next = open.back() == '{' ? Next::key : Next::value;
+          } else if (at_ < text_.size() && text_[at_] == close) {
+            ++at_;
+            open.pop_back();
+            handler_.end();
+          } else {
+            return fail(at_byte(close == '}' ? "expected ',' or '}'" : "expected ',' or ']'", at_));
+          }
+          continue;
+        }
+      }
     }
-    return true;
-  }
-
-  // Whether a key repeated in an object inside `open` containers (itself included) is refused.
-  bool refuses_repeats(std::size_t open) const {
-    return options_.duplicates == DuplicateKeys::refuse ||
-           (options_.duplicates == DuplicateKeys::refuse_top_level && open == 1);
-  }
-
-  template <class Name>
-  bool refuse_repeated(const Name& name) {
-    return refuse("duplicate key `" + std::string(name.begin(), name.end()) + "`");
   }
 
  private:
-  JsonReadOptions options_;
-  std::string reason_;
+  void skip_space() {
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+      ++at_;
+    }
+  }
+
+  bool literal(std::string_view word) {
+    if (text_.substr(at_, word.size()) != word) return false;
+    at_ += word.size();
+    return true;
+  }
+
+  Result<void> scalar() {
+    const std::size_t start = at_;
+    switch (text_[at_]) {
+      case '"': {
+        auto text = string();
+        if (!text) return fail(text.error());
+        handler_.string(std::move(*text));
+        return {};
+      }
+      case 't':
+        if (!literal("true")) break;
+        handler_.boolean(true);
+        return {};
+      case 'f':
+        if (!literal("false")) break;
+        handler_.boolean(false);
+        return {};
+      case 'n':
+        if (!literal("null")) break;
+        handler_.null();
+        return {};
+      default:
+        if (text_[at_] == '-' || (text_[at_] >= '0' && text_[at_] <= '9')) return number();
+        return fail(at_byte("expected a value", start));
+    }
+    return fail(at_byte("invalid literal", start));
+  }
+
+  bool digit() const { return at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9'; }
+
+  void digits() {
+    while (digit()) ++at_;
+  }
+
+  // -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?. An integer is kept as such when it fits
+  // (signed when written with a minus, unsigned otherwise); anything else is a double, which
+  // must be finite.
+  Result<void> number() {
+    const std::size_t start = at_;
+    const bool negative = text_[at_] == '-';
+    if (negative) ++at_;
+    if (!digit()) return fail(at_byte("invalid number", start));
+    if (text_[at_] == '0') {
+      ++at_;
+    } else {
+      digits();
+    }
+    bool integral = true;
+    if (at_ < text_.size() && text_[at_] == '.') {
+      ++at_;
+      if (!digit()) return fail(at_byte("invalid number", start));
+      digits();
+      integral = false;
+    }
+    if (at_ < text_.size() && (text_[at_] == 'e' || text_[at_] == 'E')) {
+      ++at_;
+      if (at_ < text_.size() && (text_[at_] == '+' || text_[at_] == '-')) ++at_;
+      if (!digit()) return fail(at_byte("invalid number", start));
+      digits();
+      integral = false;
+    }
+    const char* first = text_.data() + start;
+    const char* last = text_.data() + at_;
+    if (integral) {
+      if (negative) {
+        std::int64_t value = 0;
+        if (const auto read = std::from_chars(first, last, value); read.ec == std::errc{} && read.ptr == last) {
+          handler_.integer(value);
+          return {};
+        }
+      } else {
+        std::uint64_t value = 0;
+        if (const auto read = std::from_chars(first, last, value); read.ec == std::errc{} && read.ptr == last) {
+          handler_.unsigned_integer(value);
+          return {};
+        }
+      }
+    }
+    const SecureString digits_text(first, last);  // NUL-terminated for strtod
+    char* end = nullptr;
+    const double value = strtod_l(digits_text.c_str(), &end, c_locale());
+    if (!std::isfinite(value)) return fail(at_byte("number out of range", start));
+    handler_.floating(value);
+    return {};
+  }
+
+  // Four hexadecimal digits after "\u", or none.
+  std::optional<std::uint32_t> hex4() {
+    if (text_.size() - at_ < 4) return std::nullopt;
+    std::uint32_t value = 0;
+    const auto read = std::from_chars(text_.data() + at_, text_.data() + at_ + 4, value, 16);
+    if (read.ec != std::errc{} || read.ptr != text_.data() + at_ + 4) return std::nullopt;
+    at_ += 4;
+    return value;
+  }
+
+  static void append_utf8(SecureString& out, std::uint32_t code) {
+    if (code < 0x80) {
+      out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+  }
+
+  // The string whose opening quote is at the cursor, decoded.
+  Result<SecureString> string() {
+    const std::size_t start = at_;
+    ++at_;
+    // Reserved once at the raw length: escapes only shorten the text, so it never grows (a
+    // growing buffer would leave copies behind in the blocks it outgrew).
+    std::size_t raw_end = at_;
+    while (raw_end < text_.size() && text_[raw_end] != '"') raw_end += text_[raw_end] == '\\' ? 2 : 1;
+    SecureString out;
+    out.reserve(std::min(raw_end, text_.size()) - at_);
+    while (true) {
+      if (at_ == text_.size()) return fail(at_byte("unterminated string", start));
+      const auto c = static_cast<unsigned char>(text_[at_]);
+      if (c == '"') {
+        ++at_;
+        return out;
+      }
+      if (c < 0x20) return fail(at_byte("control character in a string", at_));
+      if (c != '\\') {
+        out.push_back(static_cast<char>(c));
+        ++at_;
+        continue;
+      }
+      const std::size_t escape = at_;
+      ++at_;
+      if (at_ == text_.size()) return fail(at_byte("unterminated string", start));
+      const char kind = text_[at_++];
+      switch (kind) {
+        case '"': out.push_back('"'); break;
+        case '\\': out.push_back('\\'); break;
+        case '/': out.push_back('/'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'u': {
+          auto code = hex4();
+          if (!code) return fail(at_byte("invalid \\u escape", escape));
+          if (*code >= 0xDC00 && *code <= 0xDFFF) return fail(at_byte("unpaired surrogate", escape));
+          if (*code >= 0xD800 && *code <= 0xDBFF) {
+            if (!literal("\\u")) return fail(at_byte("unpaired surrogate", escape));
+            auto low = hex4();
+            if (!low || *low < 0xDC00 || *low > 0xDFFF) return fail(at_byte("unpaired surrogate", escape));
+            *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
+          }
+          append_utf8(out, *code);
+          break;
+        }
+        default: return fail(at_byte("invalid escape", escape));
+      }
+    }
+  }
+
+  std::string_view text_;
+  std::size_t max_depth_;
+  Handler& handler_;
+  std::size_t at_ = 0;
 };
 
-// Builds the value through the SAX interface so that depth and duplicate keys are seen while
-// parsing, before anything deep is built.
+// Whether a key repeated in an object at `depth` (1 for the outermost) is refused.
+bool refuses_repeats(DuplicateKeys duplicates, std::size_t depth) {
+  return duplicates == DuplicateKeys::refuse || (duplicates == DuplicateKeys::refuse_top_level && depth == 1);
+}
+
+// The names of an open object, each with its place in it. Names may be secrets too: their
+// nodes are wiped like the strings.
+using KeyIndex = std::map<SecureString, std::size_t, std::less<>,
+                          SecureAllocator<std::pair<const SecureString, std::size_t>>>;
+
+// Builds the value as it is read. A repeated key keeps its last value, at the place it first
+// took (which matters to objects that keep their order), unless the options refuse it.
 template <class J>
-class StrictBuilder : public StrictRules {
+class Builder {
  public:
-  explicit StrictBuilder(JsonReadOptions options) : StrictRules(options) {}
+  explicit Builder(DuplicateKeys duplicates) : duplicates_(duplicates) {}
 
-  bool null() { return place(J(nullptr)); }
-  bool boolean(bool value) { return place(J(value)); }
-  bool number_integer(typename J::number_integer_t value) { return place(J(value)); }
-  bool number_unsigned(typename J::number_unsigned_t value) { return place(J(value)); }
-  template <class Text>  // the binary readers hand a plain std::string here
-  bool number_float(typename J::number_float_t value, const Text&) { return place(J(value)); }
-  bool string(typename J::string_t& value) { return place(J(std::move(value))); }
-  bool binary(typename J::binary_t&) { return refuse("binary values are not JSON"); }
+  void null() { place(J(nullptr)); }
+  void boolean(bool value) { place(J(value)); }
+  void integer(std::int64_t value) { place(J(static_cast<typename J::number_integer_t>(value))); }
+  void unsigned_integer(std::uint64_t value) { place(J(static_cast<typename J::number_unsigned_t>(value))); }
+  void floating(double value) { place(J(static_cast<typename J::number_float_t>(value))); }
+  void string(SecureString&& text) {
+    if constexpr (std::is_same_v<typename J::string_t, SecureString>) {
+      place(J(std::move(text)));
+    } else {
+      place(J(typename J::string_t(text.begin(), text.end())));
+    }
+  }
+  void start_object() { open(J::object()); }
+  void start_array() { open(J::array()); }
+  void end() { frames_.pop_back(); }
 
-  bool start_object(std::size_t) { return open(J::object()); }
-  bool start_array(std::size_t) { return open(J::array()); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-
-  bool key(typename J::string_t& name) {
-    J& object = *stack_.back();
-    if (object.contains(name)) {
-      if (refuses_repeats(stack_.size())) return refuse_repeated(name);
-      object.erase(name);  // the repeated key keeps its last value
+  Result<void> key(SecureString&& name) {
+    Frame& frame = frames_.back();
+    if (const auto found = frame.keys.find(name); found != frame.keys.end()) {
+      if (refuses_repeats(duplicates_, frames_.size())) return fail(repeated(name));
+      pending_place_ = found->second;
+    } else {
+      pending_place_ = frame.keys.size();
+      frame.keys.emplace(name, pending_place_);
     }
     pending_key_ = std::move(name);
-    return true;
+    return {};
   }
 
   J take() { return std::move(root_); }
 
  private:
-  bool open(J container) {
-    if (!may_open(stack_.size())) return false;
-    J* slot = insert(std::move(container));
-    stack_.push_back(slot);
-    return true;
+  struct Frame {
+    J* container;
+    KeyIndex keys;  // objects only
+  };
+
+  void open(J container) {
+    J* slot = place(std::move(container));
+    frames_.push_back({slot, {}});
   }
 
-  bool close() {
-    stack_.pop_back();
-    return true;
-  }
-
-  bool place(J value) {
-    insert(std::move(value));
-    return true;
-  }
-
-  J* insert(J value) {
-    if (stack_.empty()) {
+  J* place(J value) {
+    if (frames_.empty()) {
       root_ = std::move(value);
       return &root_;
     }
-    J& parent = *stack_.back();
+    J& parent = *frames_.back().container;
     if (parent.is_array()) {
-      parent.push_back(std::move(value));
-      return &parent.back();
+      auto& items = parent.template get_ref<typename J::array_t&>();
+      items.push_back(std::move(value));
+      return &items.back();
     }
-    auto [where, inserted] = parent.emplace(std::move(pending_key_), std::move(value));
-    (void)inserted;
-    return &where.value();
+    auto& object = parent.template get_ref<typename J::object_t&>();
+    if constexpr (nlohmann::detail::is_ordered_map<typename J::object_t>::value) {
+      // Appended by hand: the ordered map's own insertion looks for the key from the start.
+      auto& entries = static_cast<typename J::object_t::Container&>(object);
+      if (pending_place_ == entries.size()) {
+        entries.emplace_back(std::move(pending_key_), std::move(value));
+        return &entries.back().second;
+      }
+      entries[pending_place_].second = std::move(value);
+      return &entries[pending_place_].second;
+    } else {
+      J& slot = object[typename J::string_t(pending_key_.begin(), pending_key_.end())];
+      slot = std::move(value);
+      return &slot;
+    }
   }
 
+  DuplicateKeys duplicates_;
   J root_;
-  std::vector<J*> stack_;
-  typename J::string_t pending_key_;
+  // Pointers stay valid: only the innermost open container grows.
+  std::vector<Frame> frames_;
+  SecureString pending_key_;
+  std::size_t pending_place_ = 0;
 };
 
-// The same rules, building nothing: it keeps only the keys of the open objects whose repeats it
-// must refuse. The lexer's buffers are a SecretJson's, in wiped memory.
-class StrictChecker : public StrictRules {
+// The same rules, building nothing: it keeps only the names of the open objects whose repeats
+// it must refuse, and the type of the outermost value.
+class Checker {
  public:
-  using J = SecretJson;
+  explicit Checker(DuplicateKeys duplicates) : duplicates_(duplicates) {}
 
-  explicit StrictChecker(JsonReadOptions options) : StrictRules(options) {}
+  void null() { place(Json::value_t::null); }
+  void boolean(bool) { place(Json::value_t::boolean); }
+  void integer(std::int64_t) { place(Json::value_t::number_integer); }
+  void unsigned_integer(std::uint64_t) { place(Json::value_t::number_unsigned); }
+  void floating(double) { place(Json::value_t::number_float); }
+  void string(SecureString&&) { place(Json::value_t::string); }
+  void start_object() { open(Json::value_t::object); }
+  void start_array() { open(Json::value_t::array); }
+  void end() { keys_.pop_back(); }
 
-  bool null() { return place(J::value_t::null); }
-  bool boolean(bool) { return place(J::value_t::boolean); }
-  bool number_integer(J::number_integer_t) { return place(J::value_t::number_integer); }
-  bool number_unsigned(J::number_unsigned_t) { return place(J::value_t::number_unsigned); }
-  template <class Text>
-  bool number_float(J::number_float_t, const Text&) { return place(J::value_t::number_float); }
-  bool string(J::string_t&) { return place(J::value_t::string); }
-  bool binary(J::binary_t&) { return refuse("binary values are not JSON"); }
-
-  bool start_object(std::size_t) { return open(J::value_t::object); }
-  bool start_array(std::size_t) { return open(J::value_t::array); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-
-  bool key(J::string_t& name) {
-    if (refuses_repeats(keys_.size()) && !keys_.back().insert(name).second) return refuse_repeated(name);
-    return true;
+  Result<void> key(SecureString&& name) {
+    if (refuses_repeats(duplicates_, keys_.size()) && !keys_.back().insert(name).second) return fail(repeated(name));
+    return {};
   }
 
-  J::value_t root() const { return root_; }
+  Json::value_t root() const { return root_; }
 
  private:
-  bool open(J::value_t kind) {
-    if (!may_open(keys_.size())) return false;
+  void open(Json::value_t kind) {
     place(kind);
     keys_.emplace_back();  // arrays too, so that the depth is the stack's size
-    return true;
   }
 
-  bool close() {
-    keys_.pop_back();
-    return true;
-  }
-
-  bool place(J::value_t kind) {
+  void place(Json::value_t kind) {
     if (keys_.empty()) root_ = kind;
-    return true;
   }
 
-  J::value_t root_ = J::value_t::discarded;
-  // Keys may be secrets too: their nodes are wiped like the strings.
+  DuplicateKeys duplicates_;
+  Json::value_t root_ = Json::value_t::discarded;
   std::vector<std::set<SecureString, std::less<>, SecureAllocator<SecureString>>> keys_;
 };
 
-// The parser ends its input at a NUL byte and skips a leading byte-order mark: either would let
-// bytes through that were never parsed as JSON.
-Result<void> plain_text(std::string_view text) {
-  if (text.find('\0') != std::string_view::npos) return fail("a NUL byte is not JSON");
-  if (text.starts_with("\xEF\xBB\xBF")) return fail("a byte-order mark is not JSON");
-  return {};
-}
-
-template <class J, class Handler>
-Result<void> sax_read(std::string_view text, Handler& handler) {
-  if (auto plain = plain_text(text); !plain) return plain;
-  const bool parsed = J::sax_parse(text.begin(), text.end(), &handler, nlohmann::detail::input_format_t::json,
-                                   /*strict=*/true, /*ignore_comments=*/false);
-  if (!parsed) return fail(handler.reason().empty() ? std::string("invalid JSON") : handler.reason());
-  return {};
-}
-
 template <class J>
 Result<J> read_as(std::string_view text, JsonReadOptions options) {
-  StrictBuilder<J> builder(options);
-  if (auto read = sax_read<J>(text, builder); !read) return fail(read.error());
+  Builder<J> builder(options.duplicates);
+  if (auto read = Parser(text, options.max_depth, builder).run(); !read) return fail(read.error());
   return builder.take();
 }
 
@@ -206,10 +456,9 @@ Result<SecretJson> read_secret_json(std::string_view text, JsonReadOptions optio
 }
 
 Result<Json::value_t> check_json(std::string_view text, JsonReadOptions options) {
-  StrictChecker checker(options);
-  if (auto read = sax_read<SecretJson>(text, checker); !read) return fail(read.error());
+  Checker checker(options.duplicates);
+  if (auto read = Parser(text, options.max_depth, checker).run(); !read) return fail(read.error());
   return checker.root();
 }
-
 
 }  // namespace nimbrel::common

@@ -1,7 +1,10 @@
 #pragma once
-// The one strict JSON reader of the backend. It refuses nesting deeper than 128 levels (a deeper
-// value would parse and then overflow the stack of the writer), trailing text other than JSON
-// white space, invalid UTF-8, and on request a key given twice in one object.
+// The one strict JSON reader of the backend, a parser of our own. It refuses nesting deeper than
+// 128 levels (a deeper value would parse and then overflow the stack of the writer), trailing
+// text other than JSON white space, a byte-order mark, invalid UTF-8, and on request a key given
+// twice in one object. Every text it reads may carry a secret: its strings are decoded into wiped
+// memory (see secure_memory.hpp), and a refusal names the rule broken and the byte offset, never
+// the text (a repeated key is named).
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -31,11 +34,12 @@ inline constexpr std::size_t kMaxJsonDepth = 128;
 // Parses one JSON value; the error is a short human-readable reason.
 Result<Json> read_json(std::string_view text, JsonReadOptions options = {});
 
-// The same rules, building a value that lives in wiped memory (decrypted or secret documents).
+// The same rules, building a value that lives in wiped memory (decrypted or secret documents),
+// whose objects keep their keys in the order the text gave them.
 Result<SecretJson> read_secret_json(std::string_view text, JsonReadOptions options = {});
 
 // Checks that `text` is one value by the same rules without building it, and answers its type;
-// for texts whose parts are read one by one afterwards. Read in wiped memory, as a secret's.
+// for texts whose parts are read one by one afterwards.
 Result<Json::value_t> check_json(std::string_view text, JsonReadOptions options = {});
 
 

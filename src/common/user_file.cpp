@@ -27,7 +27,7 @@ class Descriptor {
 
 }  // namespace
 
-Result<std::string, ReadFailure> read_user_file(const std::filesystem::path& path, std::size_t limit) {
+Result<SecureString, ReadFailure> read_user_file(const std::filesystem::path& path, std::size_t limit) {
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (file.get() < 0) return fail(ReadFailure::cannot_open);
   struct stat info {};
@@ -37,7 +37,7 @@ Result<std::string, ReadFailure> read_user_file(const std::filesystem::path& pat
   // The size may change while reading, so the read itself stops one byte past the limit; the
   // buffer grows with what arrives rather than with the limit.
   const std::size_t wanted = limit + 1;
-  std::string bytes;
+  SecureString bytes;
   std::size_t filled = 0;
   while (filled < wanted) {
     if (filled == bytes.size()) bytes.resize(std::min(wanted, std::max<std::size_t>(2 * filled, 64 * 1024)));

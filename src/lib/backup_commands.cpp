@@ -39,7 +39,7 @@ desktop::Answer read_backup(desktop::App& app, const desktop::Invoke&) {
   if (!text && text.error() == common::ReadFailure::cannot_open) return common::fail(common::Code::failed);
   // A folder, FIFO or device opens but holds no backup; neither does an oversized file.
   if (!text || !common::is_valid_utf8(*text)) return common::fail(common::Code::invalid_data);
-  return desktop::to_json_text(common::Json(*text));
+  return desktop::to_json_text(common::Json(std::string(text->begin(), text->end())));
 }
 
 }  // namespace nimbrel::lib

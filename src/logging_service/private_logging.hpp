@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/core_dumps.hpp"
 #include "common/crypto/key.hpp"
 #include "common/crypto/random.hpp"
 #include "common/error_code.hpp"
@@ -24,10 +25,12 @@ namespace nimbrel::logging_service {
 // Monotonic uptime (CLOCK_MONOTONIC: it stands still while the computer sleeps).
 using Uptime = std::chrono::steady_clock::duration;
 
-// The key is wiped when the session is dropped: it lives in SecureBytes.
+// The key is wiped when the session is dropped: it lives in SecureBytes. While a session is
+// open the process stays out of core dumps.
 struct UnlockedSession {
   std::string epoch;
   common::SecureBytes key;
+  common::NoCoreDumps no_core_dumps{};
 };
 
 // A previewed backup document (migrated, validated, retained), waiting for restore.

@@ -1,7 +1,5 @@
 #include "private_logging/convert_legacy.hpp"
 
-#include <sodium.h>
-
 #include "common/crypto/passphrase.hpp"
 #include "common/crypto/random.hpp"
 #include "common/secure_memory.hpp"
@@ -27,10 +25,8 @@ common::Result<common::SecureString, common::Code> read_history(const std::files
       case common::ReadFailure::cannot_read: return common::fail(common::Code::invalid_data);
     }
   }
-  common::SecureString text(bytes->begin(), bytes->end());
-  sodium_memzero(bytes->data(), bytes->size());
-  if (!common::is_valid_utf8(text)) return common::fail(common::Code::invalid_data);
-  return text;
+  if (!common::is_valid_utf8(*bytes)) return common::fail(common::Code::invalid_data);
+  return std::move(bytes).value();
 }
 
 }  // namespace

@@ -131,14 +131,65 @@ TEST(JsonReader, KeepsNumberKinds) {
 namespace nimbrel::common {
 namespace {
 
-TEST(SecretJsonTest, ReadsWithTheSameRulesAndWritesAscendingKeys) {
-  auto value = read_secret_json(R"({"b":[1,-2,3.5,"x"],"a":{"c":null,"c":true}})");
+// A secret document is written back in its own key order; a repeated key keeps its first place
+// and its last value.
+TEST(SecretJsonTest, ReadsWithTheSameRulesAndKeepsTheKeyOrder) {
+  auto value = read_secret_json(R"({"b":[1,-2,3.5,"x"],"a":{"d":null,"c":false,"d":true}})");
   ASSERT_TRUE(value);
-  EXPECT_EQ(dump_secret(*value), R"({"a":{"c":true},"b":[1,-2,3.5,"x"]})");
+  EXPECT_EQ(dump_secret(*value), R"({"b":[1,-2,3.5,"x"],"a":{"d":true,"c":false}})");
   EXPECT_FALSE(read_secret_json(R"({"a":1,"a":2})", {DuplicateKeys::refuse}));
   EXPECT_FALSE(read_secret_json(std::string(200, '[') + std::string(200, ']')));
   EXPECT_FALSE(read_secret_json("{} x"));
   EXPECT_FALSE(read_secret_json(std::string("{}\0x", 4)));
+}
+
+}  // namespace
+}  // namespace nimbrel::common
+
+namespace nimbrel::common {
+namespace {
+
+// A refusal goes back to the page: it names the rule and the place, never the text (which may
+// hold a passphrase).
+TEST(JsonReader, ARefusalHoldsNoTextOfTheInput) {
+  const std::string texts[] = {
+      R"("Qx7wipemark)",          R"(Qx7wipemark)",          R"(["Qx7wipemark\q"])",
+      R"("Qx7wipemark\u12")",     R"("\uD800Qx7wipemark")",  "\"Qx7wipemark\x01\"",
+      "\"Qx7wipemark\xC3\x28\"",  R"("Qx7wipemark" x)",      R"({"Qx7wipemark" 1})",
+      R"(-Qx7wipemark)",          R"(1e999999)",             R"(tQx7wipemark)",
+  };
+  for (const auto& text : texts) {
+    for (const auto& result : {read_json(text).ok() ? std::string() : read_json(text).error(),
+                               check_json(text).ok() ? std::string() : check_json(text).error()}) {
+      EXPECT_FALSE(result.empty()) << text;
+      EXPECT_EQ(result.find("Qx7"), std::string::npos) << result;
+      EXPECT_EQ(result.find("999"), std::string::npos) << result;
+    }
+  }
+}
+
+// The reader is our own; the JSON library's parser is the reference for what JSON is and what
+// each text means (numbers, escapes, UTF-8), apart from the rules the reader adds.
+TEST(JsonReader, ReadsEveryTextAsTheJsonLibraryDoes) {
+  const std::string texts[] = {
+      "0", "-0", "-0.0", "1", "-1", "01", "1.", ".5", "1e5", "1E+5", "1e-5", "-", "+1", "1.5e", "1e400", "1e-400",
+      "-1e400", "9223372036854775807", "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
+      "18446744073709551616", "123456789012345678901234567890", "0.1", "2.5e-308", "true", "false", "null", "nul",
+      "truex", "\"\"", "\"\\\"\\\\\\/\\b\\f\\n\\r\\t\"", "\"\\u0000\"", "\"\\u00e9\\u20AC\"", "\"\\uD83D\\uDE00\"",
+      "\"\\uD83D\"", "\"\\uDE00\"", "\"\\uD83Dx\"", "\"\\uD83D\\u0041\"", "\"\\u12G4\"", "\"\\x\"", "\"a\tb\"",
+      "\"\x7F\"", "\"\xF4\x8F\xBF\xBF\"", "\"\xF4\x90\x80\x80\"", "\"\xED\xA0\x80\"", "\"\xC0\xAF\"", "\"\xE2\x82\"",
+      "[]", "[1,2]", "[1,]", "[,1]", "[1 2]", "{}", "{\"a\":1}", "{\"a\" 1}", "{\"a\":}", "{a:1}", "{\"a\":1,}",
+      "{\"b\":1,\"a\":[{\"c\":null}]}", " [ 1 , { \"x\" : [ ] } ] ", "[1]]", "{\"a\":1}}", "\"abc", "[\"a\",",
+      "{\"a\":1,\"a\":2}",
+  };
+  for (const auto& text : texts) {
+    const auto ours = read_json(text);
+    ASSERT_EQ(ours.ok(), Json::accept(text)) << text;
+    if (ours.ok()) {
+      EXPECT_EQ(ours->dump(), Json::parse(text).dump()) << text;
+      EXPECT_EQ(ours->type(), Json::parse(text).type()) << text;
+    }
+  }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ TEST(UserFile, ReadsARegularFileUpToTheLimit) {
   testing::put_file(dir.path() / "empty", "");
   const auto exact = read_user_file(dir.path() / "exact", bytes.size());
   ASSERT_TRUE(exact.ok());
-  EXPECT_EQ(*exact, bytes);
+  EXPECT_EQ(std::string_view(*exact), bytes);
   const auto empty = read_user_file(dir.path() / "empty", 0);
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(*empty, "");

@@ -220,6 +220,28 @@ TEST(Migration, Version3PassesUnchanged) {
   EXPECT_EQ(migrate_records(records, kMay1Noon), records);
 }
 
+// The document is written back in its own key order: migration sets the version where it stands
+// and adds the daily logs last; retention removes items and moves no key.
+TEST(Migration, MigrationAndRetentionKeepTheKeyOrder) {
+  const auto migrated =
+      migrate_records(parse_secret(R"({"schemaVersion":2,"entries":[],"fastingSessions":[],"dailySessions":[]})"),
+                      kMay1Noon);
+  ASSERT_TRUE(migrated.has_value());
+  EXPECT_EQ(std::string_view(migrated->dump()), R"({"schemaVersion":3,"entries":[],"fastingSessions":[],"dailySessions":[],"dailyLogs":[]})");
+
+  const std::string kept =
+      R"({"timeZone":"UTC","date":"2024-05-01","followedPlan":true,"weight":null,"id":")" + record_id(1) + "\"}";
+  const std::string old =
+      R"({"timeZone":"UTC","date":"2024-01-01","followedPlan":true,"weight":null,"id":")" + record_id(2) + "\"}";
+  const auto document = [](const std::string& logs) {
+    return R"({"entries":[],"dailyLogs":[)" + logs + R"(],"schemaVersion":3,"fastingSessions":[],"dailySessions":[]})";
+  };
+  SecretJson records = parse_secret(document(old + "," + kept));
+  ASSERT_TRUE(validate_tracker_records(records, kMay1Noon, 3));
+  apply_retention(records, kMay1Noon);
+  EXPECT_EQ(std::string_view(records.dump()), document(kept));
+}
+
 TEST(Migration, AnythingElseIsNone) {
   SecretJson bad_entry = valid_version2();
   bad_entry["entries"][0]["schemaVersion"] = 1u;

@@ -20,7 +20,7 @@ TEST(WriteTrackerResponse, LockedWritesNullRecordsAndLeaseAndLeavesTheRestOut) {
             R"({"state":"locked","revision":"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0","records":null,"lease":null})");
 }
 
-TEST(WriteTrackerResponse, KeysInFixedOrderWhileTheDocumentKeepsAscendingKeys) {
+TEST(WriteTrackerResponse, KeysInFixedOrderWhileTheDocumentKeepsItsOwnOrder) {
   TrackerResponse response;
   response.state = TrackerState::unlocked;
   response.revision = "r";
@@ -33,7 +33,7 @@ TEST(WriteTrackerResponse, KeysInFixedOrderWhileTheDocumentKeepsAscendingKeys) {
   response.backup = "TkJSTExPRw==";
   response.preview = RestorePreview{"t", 2, 5, 1, true};
   EXPECT_EQ(text_of(response),
-            R"({"state":"unlocked","revision":"r","records":{"dailyLogs":[],"entries":[],"schemaVersion":3},)"
+            R"({"state":"unlocked","revision":"r","records":{"schemaVersion":3,"entries":[],"dailyLogs":[]},)"
             R"("lease":"l","backup":"TkJSTExPRw==",)"
             R"("preview":{"token":"t","sessions":2,"entries":5,"expired":1,"active":true}})");
 }

@@ -54,7 +54,7 @@ TEST_F(VaultSealTest, SealsTheCompactTextUnderTheRevisionAndSalt) {
                                                        sealed->ciphertext.data(), sealed->ciphertext.size(), aad.data(),
                                                        aad.size(), sealed->nonce.data(), key_.data()),
             0);
-  EXPECT_EQ(text, "{\"b\":\"é\",\"dailyLogs\":[],\"schemaVersion\":3}");
+  EXPECT_EQ(text, "{\"schemaVersion\":3,\"dailyLogs\":[],\"b\":\"é\"}") << "in the document's own key order";
 }
 
 TEST_F(VaultSealTest, RefusesWhatCannotBeSealed) {

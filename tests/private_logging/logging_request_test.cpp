@@ -1,6 +1,7 @@
 #include "private_logging/logging_request.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <functional>
 #include <future>
@@ -45,6 +46,40 @@ TEST_F(LoggingRequest, AnswersTheResponseWithItsKeysInOrder) {
   const auto& text = nimbrel::testing::responder_of(invoke).resolved_text;
   EXPECT_TRUE(text.starts_with(R"({"state":"off","revision":")")) << text;
   EXPECT_TRUE(text.ends_with(R"(","records":null,"lease":null})")) << text;
+}
+
+// The records are the page's document written back: the answer to a save, and the records read
+// from storage at the next unlock, keep the key order the page gave them.
+TEST_F(LoggingRequest, RecordsComeBackInTheirOwnKeyOrder) {
+  auto [lease, revision] = enrolled();
+  // The log is dated the fake clock's today, so that retention keeps it.
+  const std::string records = R"({"schemaVersion":3,"entries":[],"fastingSessions":[],"dailySessions":[],)"
+                              R"("dailyLogs":[{"timeZone":"UTC","date":"2027-01-15","id":"00000000-0000-4000-8000-)"
+                              R"(000000000001","weight":null,"followedPlan":true}]})";
+  const auto answer_text = [this](const std::string& request_text) {
+    auto invoke = nimbrel::testing::make_call("logging_request", {{"request", request_text}});
+    desktop::answer_call(fake.app, logging_request, invoke);
+    return nimbrel::testing::responder_of(invoke).resolved_text;
+  };
+  const std::string saved = answer_text(R"({"op":"save","expected":")" + revision + R"(","lease":")" + lease +
+                                        R"(","records":)" + records + "}");
+  EXPECT_NE(saved.find(R"("records":)" + records + ","), std::string::npos) << saved;
+
+  ASSERT_EQ(request({{"op", "lock"}}).value->at("state"), "locked");
+  const std::string stored_revision = Json::parse(saved).at("revision");
+  const std::string unlocked = answer_text(
+      Json{{"op", "unlock"}, {"expected", stored_revision}, {"secret", kPassphrase}}.dump());
+  EXPECT_NE(unlocked.find(R"("records":)" + records + ","), std::string::npos) << unlocked;
+}
+
+// An open session holds the key and the decrypted records: no core dump may carry them.
+TEST_F(LoggingRequest, AnOpenSessionKeepsTheProcessOutOfCoreDumps) {
+  const int before = ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+  ASSERT_NE(before, 0);
+  enrolled();
+  EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), 0);
+  ASSERT_EQ(request({{"op", "lock"}}).value->at("state"), "locked");
+  EXPECT_EQ(::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0), before);
 }
 
 TEST_F(LoggingRequest, RefusesBeforeTouchingTheTracker) {

@@ -54,10 +54,12 @@ common::SecretJson opened(const std::string& exported) {
   return records ? *records : common::SecretJson();
 }
 
+// The converted document, with its members in the order the conversion writes them (a secret
+// document keeps its key order, so equality sees it).
 common::SecretJson records_with(const Json& daily_sessions) {
-  const Json records = {{"schemaVersion", 3u},         {"dailyLogs", Json::array()}, {"dailySessions", daily_sessions},
-                        {"fastingSessions", Json::array()}, {"entries", Json::array()}};
-  return common::read_secret_json(records.dump()).value();
+  return common::read_secret_json(R"({"schemaVersion":3,"dailyLogs":[],"dailySessions":)" + daily_sessions.dump() +
+                                  R"(,"fastingSessions":[],"entries":[]})")
+      .value();
 }
 
 TEST(LegacyHistory, ExportOpensWithTheTemporaryPassphraseToTheBackupsSessions) {

@@ -10,8 +10,13 @@
 
 typedef struct _WebKitScriptMessageReply WebKitScriptMessageReply;
 typedef struct _JSCContext JSCContext;
+typedef struct _GBytes GBytes;
 
 namespace nimbrel::desktop::gtk {
+
+// An answer's text as the bytes handed to JavaScriptCore: the buffer stays ours and is wiped
+// when the last reference to the bytes goes.
+GBytes* answer_bytes(common::SecureString text);
 
 class ScriptReply final : public Responder {
  public:
