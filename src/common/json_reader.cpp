@@ -342,12 +342,20 @@ class Builder {
 
   Result<void> key(SecureString&& name) {
     Frame& frame = frames_.back();
-    if (const auto found = frame.keys.find(name); found != frame.keys.end()) {
-      if (refuses_repeats(duplicates_, frames_.size())) return fail(repeated(name));
-      pending_place_ = found->second;
+    if constexpr (kOrdered) {
+      if (const auto found = frame.keys.find(name); found != frame.keys.end()) {
+        if (refuses_repeats(duplicates_, frames_.size())) return fail(repeated(name));
+        pending_place_ = found->second;
+      } else {
+        pending_place_ = frame.keys.size();
+        frame.keys.emplace(name, pending_place_);
+      }
     } else {
-      pending_place_ = frame.keys.size();
-      frame.keys.emplace(name, pending_place_);
+      // A sorted object finds its own keys: every earlier key of it is already in place.
+      const auto& object = frame.container->template get_ref<const typename J::object_t&>();
+      if (object.find(std::string_view(name)) != object.end() && refuses_repeats(duplicates_, frames_.size())) {
+        return fail(repeated(name));
+      }
     }
     pending_key_ = std::move(name);
     return {};
@@ -356,9 +364,11 @@ class Builder {
   J take() { return std::move(root_); }
 
  private:
+  static constexpr bool kOrdered = nlohmann::detail::is_ordered_map<typename J::object_t>::value;
+
   struct Frame {
     J* container;
-    KeyIndex keys;  // objects only
+    KeyIndex keys;  // the places of an ordered object's keys, which its map finds only by scanning
   };
 
   void open(J container) {
@@ -378,7 +388,7 @@ class Builder {
       return &items.back();
     }
     auto& object = parent.template get_ref<typename J::object_t&>();
-    if constexpr (nlohmann::detail::is_ordered_map<typename J::object_t>::value) {
+    if constexpr (kOrdered) {
       // Appended by hand: the ordered map's own insertion looks for the key from the start.
       auto& entries = static_cast<typename J::object_t::Container&>(object);
       if (pending_place_ == entries.size()) {
