@@ -14,12 +14,9 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   nimbrel::desktop::gtk::GtkFramework framework(argc, argv);
-  // GTK has taken its own options out; any other unknown argument ends the launch here, before
-  // the single-instance check could hand it to a running instance.
+  // GTK has taken its own options out; any other argument is named and then has no effect: a
+  // first launch starts as without it, a second one still hands over to the running instance.
   const std::vector<std::string_view> rest(argv + 1, argv + argc);
-  if (auto refusal = nimbrel::lib::refusal_text(rest, nimbrel::desktop::gtk::is_framework_option)) {
-    std::fputs(refusal->c_str(), stderr);
-    return 2;
-  }
+  std::fputs(nimbrel::lib::ignored_arguments_text(rest, nimbrel::desktop::gtk::is_framework_option).c_str(), stderr);
   nimbrel::lib::run(framework);
 }

@@ -1,21 +1,18 @@
 #include "lib/command_line.hpp"
 
+#include <algorithm>
+
 #include "lib/context.hpp"
 
 namespace nimbrel::lib {
-namespace {
-
-constexpr std::string_view kUsage = "nimbrel [--help] [--version]";
-
-}  // namespace
 
 std::optional<std::string> informational_text(std::span<const std::string_view> args) {
   const desktop::Identity facts = identity();
   for (std::string_view arg : args) {
     if (arg == "--version") return facts.product_name + " " + facts.version + "\n";
     if (arg == "--help" || arg == "-h") {
-      return "Usage: " + std::string(kUsage) + "\n\n" + facts.product_name + ": " + facts.description +
-             ".\nA second launch brings the running clock's window forward.\n\n"
+      return "Usage: nimbrel [--help] [--version]\n\n" + facts.product_name + ": " + facts.description +
+             ".\nA second launch brings the running clock's window forward. Other arguments are ignored.\n\n"
              "  -h, --help   print this help and exit\n"
              "  --version    print the version and exit\n";
     }
@@ -23,14 +20,16 @@ std::optional<std::string> informational_text(std::span<const std::string_view> 
   return std::nullopt;
 }
 
-std::optional<std::string> refusal_text(std::span<const std::string_view> args,
-                                        bool (*accepts)(std::string_view arg)) {
-  for (std::string_view arg : args) {
+std::string ignored_arguments_text(std::span<const std::string_view> args, bool (*accepts)(std::string_view arg)) {
+  std::string text;
+  for (auto it = args.begin(); it != args.end(); ++it) {
+    const std::string_view arg = *it;
     if (arg == "--help" || arg == "-h" || arg == "--version" || accepts(arg)) continue;
-    const std::string_view what = arg.starts_with('-') && arg != "-" ? "unknown option" : "unexpected argument";
-    return "nimbrel: " + std::string(what) + " '" + std::string(arg) + "' (usage: " + std::string(kUsage) + ")\n";
+    if (std::find(args.begin(), it, arg) != it) continue;
+    const std::string_view what = arg.starts_with('-') && arg != "-" ? "unknown option" : "argument";
+    text += "nimbrel: ignoring " + std::string(what) + " '" + std::string(arg) + "'\n";
   }
-  return std::nullopt;
+  return text;
 }
 
 }  // namespace nimbrel::lib

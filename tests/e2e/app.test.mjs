@@ -11,7 +11,7 @@ import { promisify } from 'node:util';
 import { after, before, describe, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 
-import { AppSession, BRIDGE_CALL, appPath, isolatedEnv, launchApp, removeRunFolders, visibleWindowOf } from './webdriver.mjs';
+import { AppSession, BRIDGE_CALL, appPath, isolatedEnv, launchApp, removeRunFolders, visibleWindowOf, waitFor } from './webdriver.mjs';
 import { setWindowInSetupDialog } from './page_actions.mjs';
 
 const closeWindowTool = process.env.NIMBREL_CLOSE_WINDOW;
@@ -170,6 +170,32 @@ describe('application under WebDriver', () => {
     assert.equal(await app.execute('return document.visibilityState;'), 'visible');
   });
 
+  test('with the window hidden, a second launch with a path or an unknown option shows and focuses it', async () => {
+    assert.ok(closeWindowTool, 'NIMBREL_CLOSE_WINDOW must name the close-window tool');
+    const { value: options } = await app.invoke('desktop_options');
+    assert.deepEqual(await app.invoke('set_desktop_options', { options: { ...options, background: true } }), { ok: true, value: null });
+    const windowState = () => app.execute('return { visible: document.visibilityState, focused: document.hasFocus() };');
+    try {
+      for (const [args, line] of [
+        [[join(app.root, 'notes.txt')], `nimbrel: ignoring argument '${join(app.root, 'notes.txt')}'`],
+        [['--some-option'], "nimbrel: ignoring unknown option '--some-option'"],
+      ]) {
+        // With the background option on, closing hides the window and the application runs on.
+        await run(closeWindowTool, [await visibleWindowOf(app.appPid())]);
+        await waitFor(async () => (await windowState()).visible === 'hidden', { what: 'window "main" to be hidden' });
+        // Rejects on any status but 0.
+        const second = await run(appPath(), args, { env: app.env, timeout: 20_000 });
+        assert.ok(second.stderr.split('\n').includes(line), second.stderr);
+        await waitFor(async () => {
+          const { visible, focused } = await windowState();
+          return visible === 'visible' && focused;
+        }, { what: `window "main" to be shown and focused after a launch with ${args.join(' ')}` });
+      }
+    } finally {
+      await app.invoke('set_desktop_options', { options });
+    }
+  });
+
   test('--help and --version print their text and exit 0 without waking the running instance', async () => {
     // Without a display a real start would fail; a launch handed to the running instance would
     // print nothing.
@@ -183,21 +209,18 @@ describe('application under WebDriver', () => {
 });
 
 describe('the command line', () => {
-  const usage = String.raw`\(usage: nimbrel \[--help\] \[--version\]\)`;
+  const noDisplay = 'application could not start: cannot open the display';
   const launches = [
-    { args: [], display: false, code: 1, line: /^application could not start: cannot open the display$/ },
-    { args: ['--foo'], display: false, code: 2, line: new RegExp(`^nimbrel: unknown option '--foo' ${usage}$`) },
-    // Refused before anything starts, also where a window could open.
-    { args: ['--automation', '-x'], display: true, code: 2, line: new RegExp(`^nimbrel: unknown option '-x' ${usage}$`) },
-    { args: ['clock'], display: true, code: 2, line: new RegExp(`^nimbrel: unexpected argument 'clock' ${usage}$`) },
+    { args: [], lines: [noDisplay] },
+    // Named as ignored, then the launch goes on as without them.
+    { args: ['--foo'], lines: ["nimbrel: ignoring unknown option '--foo'", noDisplay] },
+    { args: ['clock', '-x', 'clock'], lines: ["nimbrel: ignoring argument 'clock'", "nimbrel: ignoring unknown option '-x'", noDisplay] },
   ];
-  for (const { args, display, code, line } of launches) {
-    test(`nimbrel${args.map((arg) => ` ${arg}`).join('')} ${display ? 'on' : 'without'} a display ends with status ${code} and one line`, async () => {
+  for (const { args, lines } of launches) {
+    test(`nimbrel${args.map((arg) => ` ${arg}`).join('')} without a display ends with status 1`, async () => {
       const { root, env } = isolatedEnv();
-      if (!display) {
-        delete env.DISPLAY;
-        delete env.WAYLAND_DISPLAY;
-      }
+      delete env.DISPLAY;
+      delete env.WAYLAND_DISPLAY;
       try {
         // In its own folder, so nothing it leaves behind lands in the work tree.
         const child = spawn(appPath(), args, { env, cwd: root, stdio: ['ignore', 'pipe', 'pipe'] });
@@ -209,15 +232,29 @@ describe('the command line', () => {
         const gaveUp = sleep(20_000, undefined, { ref: false }).then(() => 'still running');
         const outcome = await Promise.race([ended, gaveUp]);
         if (outcome === 'still running') child.kill('SIGKILL');
-        assert.deepEqual(outcome, { code, signal: null }, stderr);
+        assert.deepEqual(outcome, { code: 1, signal: null }, stderr);
         assert.equal(stdout, '');
-        assert.match(stderr, /^[^\n]*\n$/, 'one line');
-        assert.match(stderr.trimEnd(), line);
+        assert.equal(stderr, lines.map((line) => `${line}\n`).join(''));
       } finally {
         await removeRunFolders(root);
       }
     });
   }
+
+  test('a first launch with an argument it ignores starts the application', async () => {
+    assert.ok(closeWindowTool, 'NIMBREL_CLOSE_WINDOW must name the close-window tool');
+    const { root, env } = isolatedEnv();
+    const app = launchApp(env, [join(root, 'notes.txt'), '--some-option']);
+    try {
+      const window = await visibleWindowOf(app.child.pid);
+      await run(closeWindowTool, [window]);
+      const gaveUp = sleep(20_000, undefined, { ref: false }).then(() => 'still running');
+      assert.deepEqual(await Promise.race([app.exited, gaveUp]), { code: 0, signal: null });
+    } finally {
+      if (app.child.exitCode === null && app.child.signalCode === null) app.child.kill('SIGKILL');
+      await removeRunFolders(root);
+    }
+  });
 });
 
 describe('closing the window', () => {

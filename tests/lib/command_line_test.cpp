@@ -25,25 +25,25 @@ TEST(CommandLine, OtherLaunchesStartNormally) {
 
 bool takes_automation(std::string_view arg) { return arg == "--automation"; }
 
-TEST(CommandLine, RefusesTheFirstArgumentNoOneTakesInOneLineWithTheUsage) {
+TEST(CommandLine, NamesEachArgumentNoOneTakesOnceAsIgnored) {
   struct Case {
     std::vector<std::string_view> args;
-    std::optional<std::string> refusal;
+    std::string text;
   };
   const Case cases[] = {
-      {{}, std::nullopt},
-      {{"--automation", "--help", "-h", "--version"}, std::nullopt},
-      {{"--foo"}, "nimbrel: unknown option '--foo' (usage: nimbrel [--help] [--version])\n"},
-      {{"--automation", "-v", "--bar"}, "nimbrel: unknown option '-v' (usage: nimbrel [--help] [--version])\n"},
-      {{"--version=2"}, "nimbrel: unknown option '--version=2' (usage: nimbrel [--help] [--version])\n"},
-      {{"clock"}, "nimbrel: unexpected argument 'clock' (usage: nimbrel [--help] [--version])\n"},
-      {{"-"}, "nimbrel: unexpected argument '-' (usage: nimbrel [--help] [--version])\n"},
+      {{}, ""},
+      {{"--automation", "--help", "-h", "--version"}, ""},
+      {{"--foo"}, "nimbrel: ignoring unknown option '--foo'\n"},
+      {{"--automation", "-v", "--bar"},
+       "nimbrel: ignoring unknown option '-v'\nnimbrel: ignoring unknown option '--bar'\n"},
+      {{"--version=2"}, "nimbrel: ignoring unknown option '--version=2'\n"},
+      {{"/tmp/a file.txt", "-", "/tmp/a file.txt"},
+       "nimbrel: ignoring argument '/tmp/a file.txt'\nnimbrel: ignoring argument '-'\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(refusal_text(c.args, takes_automation), c.refusal) << (c.args.empty() ? "none" : c.args.back());
+    EXPECT_EQ(ignored_arguments_text(c.args, takes_automation), c.text) << (c.args.empty() ? "none" : c.args.back());
   }
-  // The usage it names is the one --help prints.
-  EXPECT_TRUE(text_for({"--help"})->starts_with("Usage: nimbrel [--help] [--version]\n"));
+  EXPECT_NE(text_for({"--help"})->find("Other arguments are ignored."), std::string::npos);
 }
 
 }  // namespace

@@ -10,18 +10,10 @@
 namespace nimbrel::desktop::gtk {
 namespace {
 
-// The string's UTF-8 bytes, all of them: jsc_value_to_string stops at the first NUL. They are
-// copied into wiped memory and GLib's copy is zeroed before it is freed, since an argument text
-// may hold a passphrase.
+// The string's UTF-8 bytes, all of them: jsc_value_to_string stops at the first NUL.
 common::SecureString string_bytes(JSCValue* value) {
   GBytes* bytes = jsc_value_to_string_as_bytes(value);
-  if (bytes == nullptr) return {};
-  gsize size = 0;
-  auto* data = static_cast<char*>(g_bytes_unref_to_data(bytes, &size));
-  common::SecureString text = data != nullptr ? common::SecureString(data, size) : common::SecureString();
-  if (data != nullptr) sodium_memzero(data, size);
-  g_free(data);
-  return text;
+  return bytes != nullptr ? take_wiped_text(bytes) : common::SecureString();
 }
 
 // The string's length in UTF-16 code units, from the engine, without converting it.
@@ -31,6 +23,17 @@ double string_length(JSCValue* value) {
 }
 
 }  // namespace
+
+common::SecureString take_wiped_text(GBytes* bytes) {
+  gsize size = 0;
+  // The engine's buffer, made for this call and held by nothing else; zeroed in place, since
+  // g_bytes_unref_to_data would copy it (it was not allocated by g_malloc) and free it unwiped.
+  auto* data = static_cast<char*>(const_cast<void*>(g_bytes_get_data(bytes, &size)));
+  common::SecureString text = data != nullptr ? common::SecureString(data, size) : common::SecureString();
+  if (data != nullptr) sodium_memzero(data, size);
+  g_bytes_unref(bytes);
+  return text;
+}
 
 common::Result<std::string> call_command(JSCValue* message, std::size_t max_chars) {
   if (message == nullptr || !jsc_value_is_object(message) || jsc_value_is_array(message)) {

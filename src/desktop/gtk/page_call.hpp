@@ -5,9 +5,11 @@
 #include <string>
 
 #include "common/result.hpp"
+#include "common/secure_memory.hpp"
 #include "desktop/invoke.hpp"
 
 typedef struct _JSCValue JSCValue;
+typedef struct _GBytes GBytes;
 
 namespace nimbrel::desktop::gtk {
 
@@ -19,6 +21,11 @@ namespace nimbrel::desktop::gtk {
 // `max_chars` (the longest command there is) is refused unread, and a name holding NUL is refused:
 // no command is named so, and a C string would cut it into another name.
 common::Result<std::string> call_command(JSCValue* message, std::size_t max_chars);
+
+// The text an engine conversion handed over in `bytes` (a fresh buffer of its own allocator, held
+// by nothing else), copied into wiped memory; the buffer is zeroed before `bytes` is released, as
+// an argument text may hold a passphrase.
+common::SecureString take_wiped_text(GBytes* bytes);
 
 // The arguments' JSON text, converted but not yet read (Arguments::unread): the dispatcher reads
 // it where the command runs. A text longer than `max_chars` is refused unconverted; the error is

@@ -4,6 +4,7 @@
 #include <jsc/jsc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string_view>
@@ -135,6 +136,31 @@ TEST_F(PageCall, AnOverlongTextIsRefusedBeforeItIsConverted) {
   ASSERT_FALSE(command);
   ASSERT_FALSE(args);
   EXPECT_EQ(args.error(), "invalid args for command `c`: longer than 1048576 characters");
+}
+
+
+// The engine hands each text over in a GBytes over a buffer of its own allocator, released
+// through its own function: by then the buffer must hold only zeros.
+TEST(TakeWipedText, CopiesTheTextAndZeroesTheBufferBeforeItIsReleased) {
+  struct Held {
+    std::string buffer;
+    int releases = 0;
+    bool zeroed = false;
+  };
+  const auto release = +[](gpointer data) {
+    auto* held = static_cast<Held*>(data);
+    ++held->releases;
+    held->zeroed = std::all_of(held->buffer.begin(), held->buffer.end(), [](char c) { return c == 0; });
+  };
+  for (const std::string_view text : {std::string_view(R"({"request":"{\"op\":\"unlock\",\"secret\":\"a passphrase\"}"})"),
+                                      std::string_view("nul\0inside", 11), std::string_view()}) {
+    Held held{.buffer = std::string(text)};
+    GBytes* bytes = g_bytes_new_with_free_func(held.buffer.data(), held.buffer.size(), release, &held);
+    const common::SecureString taken = take_wiped_text(bytes);
+    EXPECT_EQ(std::string_view(taken.data(), taken.size()), text);
+    EXPECT_EQ(held.releases, 1) << "the text was not released";
+    EXPECT_TRUE(held.zeroed) << "released unwiped: " << text.size() << " bytes";
+  }
 }
 
 }  // namespace
