@@ -19,6 +19,8 @@ tests=(
   # Serif where Georgia is missing.
   fonts-inter fonts-liberation2
   sqlite3 xdotool xsettingsd desktop-file-utils appstream
+  # The locale sources a test compiles a comma locale from.
+  locales
 )
 # The fuzz targets: clang with its runtime libraries (libFuzzer, the sanitizers), which clang-14
 # only recommends.
