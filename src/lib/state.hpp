@@ -7,7 +7,7 @@
 // lock while it holds one of the others, so the order cannot deadlock. Every other path holds at
 // most one of these locks at a time. The main thread never waits for the tracker's lock, which a
 // tracker request holds while it reads and writes the vault: `clear_state` runs on the blocking
-// pool.
+// pool. A tracker request waits for its turn to derive a key (`derivation_turn`) holding no lock.
 #include <optional>
 #include <variant>
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -64,7 +65,8 @@ using KeyDerivation =
 // Built once at start-up. An empty vault state marks a tracker whose records database failed to
 // open. The two counters belong to the command layer and are read outside the mutex, as is the
 // key derivation, which runs without it (tracker_keys.hpp): `derive_vault_key`, or a stand-in a
-// test sets before any request runs.
+// test sets before any request runs. `derivation_turn` lets one derivation run at a time (each
+// takes 64 MiB); it is never held together with `state`'s lock.
 struct PrivateLogging {
   explicit PrivateLogging(std::optional<VaultState> vault) : state(std::move(vault)) {}
 
@@ -72,6 +74,7 @@ struct PrivateLogging {
   std::atomic<std::uint64_t> generation{0};
   std::atomic<std::uint64_t> handled_generation{0};
   KeyDerivation derive_key = common::crypto::derive_vault_key;
+  std::mutex derivation_turn;
 };
 
 }  // namespace nimbrel::logging_service

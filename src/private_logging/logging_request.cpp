@@ -30,7 +30,13 @@ desktop::Answer logging_request(desktop::App& app, const desktop::Invoke& call) 
   const auto watch = app.states.get<SessionWatch>();
   const bool opens_session = std::holds_alternative<ls::EnrollRequest>(*request) ||
                              std::holds_alternative<ls::UnlockRequest>(*request);
-  if (watch && opens_session) watch->changed(true);
+  if (watch && opens_session) {
+    // Under the tracker's lock like every report, and only while no lock event came after the
+    // request was accepted: an invalidation's report is never followed by a stale opening.
+    if (auto guard = tracker->state.lock(); guard && **guard && tracker->generation.load() == captured) {
+      watch->changed(true);
+    }
+  }
   auto result = run_logging_request(*tracker, captured, std::move(*request), app.system);
   if (watch) {
     if (auto guard = tracker->state.lock(); guard && **guard) report_session(watch.get(), ***guard);

@@ -1,6 +1,9 @@
 #include "private_logging/run_logging_request.hpp"
 
 #include <chrono>
+#include <mutex>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -33,7 +36,14 @@ ls::TrackerResult run_logging_request(ls::PrivateLogging& tracker, std::uint64_t
     if (tracker.generation.load() != captured) return common::fail(common::Code::locked);
     plan = ls::plan_keys(***guard, request);
   }
-  ls::PreparedKeys keys = ls::prepare_keys(plan, request, tracker.derive_key);
+  // Requests wait their turn for each derivation, so that several at once (exports, an unlock)
+  // never hold 64 MiB each.
+  const ls::KeyDerivation in_turn = [&tracker](std::string_view passphrase,
+                                               std::span<const unsigned char, common::crypto::kSaltBytes> salt) {
+    const std::lock_guard turn(tracker.derivation_turn);
+    return tracker.derive_key(passphrase, salt);
+  };
+  ls::PreparedKeys keys = ls::prepare_keys(plan, request, in_turn);
 
   auto guard = tracker.state.lock();
   if (!guard) return common::fail(common::Code::failed);

@@ -20,7 +20,8 @@ std::uint64_t capture_generation(logging_service::PrivateLogging& tracker,
                                  const logging_service::TrackerRequest& request);
 
 // Blocking (key derivation): runs on the blocking pool. The lock is held twice: briefly to read
-// the salts the derivations need, then for the operation, which checks the row again. The clocks
+// the salts the derivations need, then for the operation, which checks the row again. In between,
+// each derivation waits for the tracker's derivation turn, holding no lock. The clocks
 // are read once the lock is held the second time.
 logging_service::TrackerResult run_logging_request(logging_service::PrivateLogging& tracker,
                                                    std::uint64_t captured,

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "desktop/commands.hpp"
 #include "private_logging/gated_derivation.hpp"
 #include "private_logging/invalidate.hpp"
 #include "private_logging/run_logging_request.hpp"
+#include "private_logging/session_watch.hpp"
 #include "private_logging/tracker_app.hpp"
 #include "private_logging/tracker_request_reader.hpp"
 
@@ -193,6 +197,67 @@ TEST_F(LoggingRequest, AKeyDerivationLeavesTheTrackerFreeAndTheRowIsCheckedAgain
   const Reply again = request(
       {{"op", "save"}, {"expected", saved.value->at("revision")}, {"lease", lease}, {"records", kEmptyRecords}});
   EXPECT_TRUE(again.value) << again.rejected.value_or("");
+}
+
+
+// Several requests that derive (four exports here) take their turns: a derivation that waits a
+// while for company never finds any.
+TEST_F(LoggingRequest, KeysAreDerivedOneAtATime) {
+  auto [lease, revision] = enrolled();
+  std::mutex mutex;
+  std::condition_variable joined;
+  int running = 0;
+  int most = 0;
+  tracker->derive_key = [&](std::string_view, std::span<const unsigned char, common::crypto::kSaltBytes>) {
+    {
+      std::unique_lock lock(mutex);
+      most = std::max(most, ++running);
+      joined.notify_all();
+      (void)joined.wait_for(lock, std::chrono::milliseconds(300), [&] { return running > 1; });
+      --running;
+    }
+    return ls::KeyResult(common::SecureBytes(common::crypto::kKeyBytes, 7));
+  };
+  std::vector<std::future<Reply>> exports;
+  for (int i = 0; i < 4; ++i) {
+    exports.push_back(std::async(std::launch::async, [this, lease = lease, revision = revision] {
+      return request({{"op", "export"}, {"expected", revision}, {"lease", lease}, {"secret", kPassphrase}});
+    }));
+  }
+  for (auto& running_export : exports) {
+    ASSERT_TRUE(nimbrel::testing::ends_in_time(running_export));
+    const Reply reply = running_export.get();
+    EXPECT_TRUE(reply.value) << reply.rejected.value_or("");
+  }
+  EXPECT_EQ(most, 1) << "derivations ran side by side";
+}
+
+// The watch hears of an opening session under the tracker's lock: a sleep announced just as the
+// unlock reports itself is heard after it, never before it and then followed by a stale opening.
+TEST_F(LoggingRequest, TheWatchHearsOfAnOpeningSessionBeforeAnInvalidationThatFollowsIt) {
+  auto [lease, revision] = enrolled();
+  ASSERT_EQ(request({{"op", "lock"}}).value->at("state"), "locked");
+  std::mutex mutex;
+  std::condition_variable reported;
+  std::vector<bool> heard;
+  fake.states.manage(std::make_shared<SessionWatch>(SessionWatch{.changed = [&](bool open) {
+    if (open) {
+      // The invalidation locks from a thread of its own; given the time, it reports first
+      // unless this report holds the tracker's lock.
+      invalidate_private_logging(fake.app);
+      std::unique_lock lock(mutex);
+      (void)reported.wait_for(lock, std::chrono::milliseconds(500), [&] { return !heard.empty(); });
+    }
+    const std::lock_guard lock(mutex);
+    heard.push_back(open);
+    reported.notify_all();
+  }}));
+
+  EXPECT_EQ(request({{"op", "unlock"}, {"expected", revision}, {"secret", kPassphrase}}).rejected, "locked");
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(reported.wait_for(lock, nimbrel::testing::kGateTimeout, [&] { return heard.size() == 3; }));
+  EXPECT_EQ(heard, (std::vector<bool>{true, false, false}));
+  EXPECT_FALSE(lease_held());
 }
 
 }  // namespace
