@@ -38,14 +38,16 @@ StoreSlot open_clock_store(const std::optional<std::filesystem::path>& data_dir)
   if (opened.error == common::sqlite::OpenError::cannot_open) return Code::unavailable;
   if (opened.error) return Code::failed;
   const common::sqlite::Database& database = opened.database;
-  if (!common::sqlite::apply_shared_pragmas(database)) return Code::failed;
 
+  // A newer schema is never touched, not even by a pragma: they wait until the version is
+  // settled, for a new file inside the write transaction that reads it again.
   const auto version = database.user_version();
   if (!version) return Code::failed;
-  if (*version > 1) return Code::invalid_data;  // a newer schema is never touched
+  if (*version > 1) return Code::invalid_data;
   if (*version == 0) {
     if (const auto refused = create_schema(database)) return *refused;
   }
+  if (!common::sqlite::apply_shared_pragmas(database)) return Code::failed;
   return ClockDatabase{std::move(opened.database), std::nullopt};
 }
 

@@ -63,15 +63,16 @@ Result<sqlite::Database, Code> open_vault_database(const std::filesystem::path& 
   if (opened.error) return fail(Code::failed);
   sqlite::Database db = std::move(opened.database);
 
-  // A newer layout is left exactly as it is: no pragma, no write.
+  // A newer layout is left exactly as it is: no pragma, no write. The pragmas wait until the
+  // version is settled, for a new file inside the write transaction that reads it again.
   const auto version = db.user_version();
   if (!version) return fail(Code::failed);
   if (*version >= 2) return fail(Code::protected_version);
-  if (!sqlite::apply_shared_pragmas(db)) return fail(Code::failed);
   if (*version == 0) {
     auto created = create_schema(db, random);
     if (!created.ok()) return fail(created.error());
   }
+  if (!sqlite::apply_shared_pragmas(db)) return fail(Code::failed);
 
   auto meta = read_vault_meta(db);
   if (!meta.ok()) return fail(meta.error());

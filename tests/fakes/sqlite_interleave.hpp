@@ -1,7 +1,9 @@
 #pragma once
-// Another process's work, landing at one exact moment of a connection's own: while armed, the
-// next "BEGIN IMMEDIATE" that any connection opened meanwhile is about to run (before it takes a
-// lock) first runs the action, once, on the same thread. The action may use its own connections.
+// Another process's work, landing at one exact moment of a connection's own: while armed, once a
+// connection has read the schema version ("PRAGMA user_version"), the next statement that any
+// connection is about to run (before it touches the file) first runs the action, once, on the
+// same thread. That is the instant between an opening's first look at the version and whatever it
+// does next. The action may use its own connections.
 #include <sqlite3.h>
 
 #include <cstring>
@@ -10,18 +12,19 @@
 
 namespace nimbrel::testing {
 
-class BeforeNextWriteTransaction {
+class AfterFirstVersionRead {
  public:
-  explicit BeforeNextWriteTransaction(std::function<void()> action) {
+  explicit AfterFirstVersionRead(std::function<void()> action) {
     action_() = std::move(action);
+    version_read_() = false;
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch));
   }
-  ~BeforeNextWriteTransaction() {
+  ~AfterFirstVersionRead() {
     sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&watch));
     action_() = nullptr;
   }
-  BeforeNextWriteTransaction(const BeforeNextWriteTransaction&) = delete;
-  BeforeNextWriteTransaction& operator=(const BeforeNextWriteTransaction&) = delete;
+  AfterFirstVersionRead(const AfterFirstVersionRead&) = delete;
+  AfterFirstVersionRead& operator=(const AfterFirstVersionRead&) = delete;
 
   bool ran() const { return !action_(); }
 
@@ -29,6 +32,10 @@ class BeforeNextWriteTransaction {
   static std::function<void()>& action_() {
     static std::function<void()> action;
     return action;
+  }
+  static bool& version_read_() {
+    static bool read = false;
+    return read;
   }
 
   static int watch(sqlite3* connection, const char**, const sqlite3_api_routines*) {
@@ -38,8 +45,11 @@ class BeforeNextWriteTransaction {
 
   // Called as a statement starts, before its first instruction touches the file.
   static int on_statement(unsigned, void*, void*, void* sql) {
-    if (action_() && std::strncmp(static_cast<const char*>(sql), "BEGIN IMMEDIATE", 15) == 0) {
+    if (!action_()) return 0;
+    if (version_read_()) {
       std::exchange(action_(), nullptr)();
+    } else if (std::strcmp(static_cast<const char*>(sql), "PRAGMA user_version") == 0) {
+      version_read_() = true;
     }
     return 0;
   }

@@ -258,9 +258,10 @@ TEST_F(ClockStore, CommitsSurviveARestart) {
   EXPECT_EQ(call(*again, "read_state").resolved, committed.resolved);
 }
 
+// Its journal mode included: no pragma reaches a newer file.
 TEST_F(ClockStore, ANewerSchemaIsAnsweredForTheWholeRunAndNeverTouched) {
   std::filesystem::create_directories(folder);
-  sql("CREATE TABLE state(id INTEGER PRIMARY KEY, revision TEXT, data TEXT);"
+  sql("PRAGMA journal_mode=WAL; CREATE TABLE state(id INTEGER PRIMARY KEY, revision TEXT, data TEXT);"
       "INSERT INTO state VALUES(1, 'r', '{}'); PRAGMA user_version=2;");
   const std::string before = file_bytes(database_path());
 
@@ -272,10 +273,10 @@ TEST_F(ClockStore, ANewerSchemaIsAnsweredForTheWholeRunAndNeverTouched) {
 }
 
 // Two starts on a new folder: the other one sets the file up between this one's first read of
-// the schema number and its write transaction.
+// the schema number and its next step.
 TEST_F(ClockStore, AFileAnotherStartSetsUpMeanwhileIsOpenedAsItLeftIt) {
   {
-    testing::BeforeNextWriteTransaction other([&] {
+    testing::AfterFirstVersionRead other([&] {
       EXPECT_TRUE(std::holds_alternative<ClockDatabase>(open_clock_store(folder)));
       sql("INSERT INTO state VALUES(1, 'r', NULL)");
     });
@@ -284,11 +285,12 @@ TEST_F(ClockStore, AFileAnotherStartSetsUpMeanwhileIsOpenedAsItLeftIt) {
     EXPECT_EQ(sql_value("SELECT revision FROM state"), "r");
   }
 
-  // A newer version's start: its schema is never touched.
+  // A newer version's start: its schema and its journal mode are never touched.
   std::filesystem::remove_all(folder);
   std::string before;
-  testing::BeforeNextWriteTransaction other([&] {
-    sql("CREATE TABLE state(id INTEGER PRIMARY KEY, revision TEXT, data TEXT); PRAGMA user_version=2;");
+  testing::AfterFirstVersionRead other([&] {
+    sql("PRAGMA journal_mode=WAL; CREATE TABLE state(id INTEGER PRIMARY KEY, revision TEXT, data TEXT); "
+        "PRAGMA user_version=2;");
     before = file_bytes(database_path());
   });
   const StoreSlot refused = open_clock_store(folder);

@@ -94,11 +94,11 @@ TEST_F(VaultTest, AFailedFirstOpeningRollsBackTheSchema) {
 }
 
 // Two starts on a new folder: the other one sets the file up between this one's first read of
-// the schema number and its write transaction.
+// the schema number and its next step.
 TEST_F(VaultTest, AFileAnotherStartSetsUpMeanwhileIsOpenedAsItLeftIt) {
   CountingRandom other_random{.next = 9};
   std::string revision;
-  testing::BeforeNextWriteTransaction other([&] {
+  testing::AfterFirstVersionRead other([&] {
     auto db = open_vault_database(dir_.path(), other_random.source());
     ASSERT_TRUE(db.ok());
     revision = read_vault_meta(*db)->revision;
@@ -111,12 +111,15 @@ TEST_F(VaultTest, AFileAnotherStartSetsUpMeanwhileIsOpenedAsItLeftIt) {
   EXPECT_EQ(random_.next, 0);  // drew nothing: the row is the other start's
 }
 
+// Its journal mode included: no pragma reaches a newer file.
 TEST_F(VaultTest, ANewerSchemaWrittenMeanwhileIsRefusedAndLeftUnchanged) {
   std::vector<char> before;
-  testing::BeforeNextWriteTransaction other([&] {
-    auto opened = sqlite::open_database(file());
-    ASSERT_FALSE(opened.error);
-    ASSERT_TRUE(opened.database.execute("CREATE TABLE later(x); PRAGMA user_version=2;"));
+  testing::AfterFirstVersionRead other([&] {
+    {
+      auto opened = sqlite::open_database(file());
+      ASSERT_FALSE(opened.error);
+      ASSERT_TRUE(opened.database.execute("PRAGMA journal_mode=WAL; CREATE TABLE later(x); PRAGMA user_version=2;"));
+    }
     before = bytes_of(file());
   });
   auto db = open_vault_database(dir_.path(), random_.source());
