@@ -1,5 +1,8 @@
 #include "desktop_updates/state.hpp"
 
+#include <cstdio>
+#include <exception>
+
 #include "desktop_updates/snapshot_json.hpp"
 
 namespace nimbrel::desktop_updates {
@@ -25,8 +28,14 @@ bool installing(const State& state) {
   return (*fields)->snapshot.phase == Phase::installing;
 }
 
-void emit_update_state(desktop::Events& events, const UpdateSnapshot& snapshot) {
-  events.emit_text_to("main", kStateEvent, snapshot_json(snapshot));
+void emit_update_state(desktop::Events& events, const UpdateSnapshot& snapshot) noexcept {
+  try {
+    events.emit_text_to("main", kStateEvent, snapshot_json(snapshot));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "desktop updates: a state event was dropped: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "desktop updates: a state event was dropped\n");
+  }
 }
 
 void on_download_progress(State& state, desktop::Events& events, std::uint64_t generation, std::uint64_t downloaded,

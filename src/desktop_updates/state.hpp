@@ -58,8 +58,11 @@ void reset_update(UpdateFields& fields);
 bool installing(const State& state);
 
 // Hands the snapshot to window "main" (call with the state's lock held, so events keep the order
-// of the changes). The events port posts to the main loop, so this never waits for it.
-void emit_update_state(desktop::Events& events, const UpdateSnapshot& snapshot);
+// of the changes). The events port posts to the main loop, so this never waits for it. An event
+// that cannot be made or posted (an allocation failing) is dropped with one line on standard
+// error instead of throwing through the held lock, which would poison it and strand the phase:
+// the command's answer carries the snapshot too.
+void emit_update_state(desktop::Events& events, const UpdateSnapshot& snapshot) noexcept;
 
 // Progress of the download that started at `generation`: dropped once a reset or a newer
 // operation has moved the generation on, and when the lock is poisoned.

@@ -271,6 +271,40 @@ TEST_F(UpdateFlow, AnInstallRefusesHeldBytesThatChangedSinceTheDownload) {
 
 // A step that throws ends its operation in "error" with "failed", like any other failure: the
 // running phase does not stay behind, so cancel and the next operation work again.
+// An event that cannot be posted (an allocation failing under the state's lock) is dropped: the
+// operation ends in its own phase and later calls work, whichever of its events it was.
+TEST_F(UpdateFlow, AnEventThatThrowsIsDroppedAndTheOperationEndsAsItWould) {
+  struct Step {
+    const char* op;
+    const char* phase;
+  };
+  for (const Step step : {Step{"check", "available"}, Step{"download", "ready"}, Step{"install", "installed"}}) {
+    const std::string op = step.op;
+    for (int throwing = 0;; ++throwing) {
+      ASSERT_EQ(answer_json(send({{"op", "cancel"}}))["phase"], "idle");
+      if (op != "check") {
+        ASSERT_TRUE(send({{"op", "check"}}));
+      }
+      if (op == "install") {
+        ASSERT_TRUE(send({{"op", "download"}, {"token", token()}}));
+      }
+      const auto offered = op == "check" ? std::string() : token();
+      app_.events.sent.clear();
+      app_.events.throw_in = throwing;
+      auto answer = send({{"op", op}, {"token", offered}});
+      const bool dropped_one = !app_.events.throw_in;
+      app_.events.throw_in.reset();
+      ASSERT_TRUE(answer) << op << ", event " << throwing << ": " << answer.error();
+      EXPECT_EQ(answer_json(answer)["phase"], step.phase) << op << ", event " << throwing;
+      EXPECT_EQ(snapshot()["phase"], step.phase) << op << ", event " << throwing;
+      if (op == "install") {
+        EXPECT_EQ(app_.lifecycle.restarts.size(), static_cast<std::size_t>(throwing + 1));
+      }
+      if (!dropped_one) break;  // every event of the operation has thrown once
+    }
+  }
+}
+
 TEST_F(UpdateFlow, AStepThatThrowsEndsItsOperationInError) {
   const auto throws = [] { throw std::bad_alloc(); };
   const auto real_fetch = hooks_.fetch;

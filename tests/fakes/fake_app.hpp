@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,8 @@ struct FakeEvents : desktop::Events {
   };
   std::mutex mutex;
   std::vector<Sent> sent;
+  // The emit this many emits from now (0: the next one) throws std::bad_alloc, once.
+  std::optional<int> throw_in;
   void emit_all(std::string_view event, const Json& payload) override { record("*", event, payload); }
   void emit_to(std::string_view label, std::string_view event, const Json& payload) override {
     record(std::string(label), event, payload);
@@ -78,6 +81,10 @@ struct FakeEvents : desktop::Events {
  private:
   void record(std::string target, std::string_view event, const Json& payload, std::string text = {}) {
     std::lock_guard lock(mutex);
+    if (throw_in && (*throw_in)-- == 0) {
+      throw_in.reset();
+      throw std::bad_alloc();
+    }
     sent.push_back({std::move(target), std::string(event), payload, std::move(text)});
   }
 };
