@@ -27,8 +27,8 @@ Result<std::unique_ptr<Ticker>> Ticker::start(std::string name, std::chrono::mil
                                               std::function<void()> tick, std::function<void()> failed) {
   std::unique_ptr<Ticker> ticker(new Ticker());
   try {
-    ticker->thread_ = std::thread([self = ticker.get(), name = std::move(name), period, tick = std::move(tick),
-                                   failed = std::move(failed)]() noexcept { self->run(name, period, tick, failed); });
+    ticker->thread_ = std::thread([control = ticker->control_, name = std::move(name), period, tick = std::move(tick),
+                                   failed = std::move(failed)]() noexcept { run(*control, name, period, tick, failed); });
   } catch (const std::system_error& error) {
     return fail(std::string(error.what()));
   }
@@ -39,19 +39,24 @@ Ticker::~Ticker() { stop(); }
 
 void Ticker::stop() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(control_->mutex);
+    control_->stopping = true;
   }
-  wake_.notify_all();
-  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  control_->wake.notify_all();
+  if (!thread_.joinable()) return;
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
 }
 
-void Ticker::run(const std::string& name, std::chrono::milliseconds period, const std::function<void()>& tick,
-                 const std::function<void()>& failed) {
+void Ticker::run(Control& control, const std::string& name, std::chrono::milliseconds period,
+                 const std::function<void()>& tick, const std::function<void()>& failed) {
   for (;;) {
     {
-      std::unique_lock lock(mutex_);
-      if (wake_.wait_for(lock, period, [this] { return stopping_; })) return;
+      std::unique_lock lock(control.mutex);
+      if (control.wake.wait_for(lock, period, [&control] { return control.stopping; })) return;
     }
     if (!tick_once(name, tick) && failed) failed();
   }

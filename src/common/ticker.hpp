@@ -21,22 +21,31 @@ class Ticker {
   // process. Fails when the thread cannot be started.
   static Result<std::unique_ptr<Ticker>> start(std::string name, std::chrono::milliseconds period,
                                                std::function<void()> tick, std::function<void()> failed);
-  // Stops the thread and waits for it.
+  // Stops the thread as stop() does.
   ~Ticker();
   Ticker(const Ticker&) = delete;
   Ticker& operator=(const Ticker&) = delete;
 
-  // Ends the thread after its current tick and waits for it; safe to call more than once.
+  // Ends the thread after its current tick; safe to call more than once. From any other thread it
+  // waits for the thread to end. From the ticker's own tick (or `failed`), which may even release
+  // the ticker, it cannot wait for itself: the thread is detached and ends once that call returns,
+  // with no further tick.
   void stop();
 
  private:
-  Ticker() = default;
-  void run(const std::string& name, std::chrono::milliseconds period, const std::function<void()>& tick,
-           const std::function<void()>& failed);
+  // What the thread shares with the ticker; the thread keeps it alive, so it outlives a ticker
+  // released from inside a tick.
+  struct Control {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+  };
 
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stopping_ = false;
+  Ticker() = default;
+  static void run(Control& control, const std::string& name, std::chrono::milliseconds period,
+                  const std::function<void()>& tick, const std::function<void()>& failed);
+
+  std::shared_ptr<Control> control_ = std::make_shared<Control>();
   std::thread thread_;
 };
 

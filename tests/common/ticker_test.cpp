@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -65,6 +66,30 @@ TEST(Ticker, NoTickAfterStop) {
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(ticks.load(), stopped_at);
   (*ticker)->stop();
+}
+
+
+// A tick that drops the last owner of its own ticker: the thread cannot wait for itself, so it ends
+// after that tick, without another one and without ending the process.
+TEST(Ticker, ReleasedFromItsOwnTickItEndsAfterThatTick) {
+  std::atomic<bool> held_ready{false};
+  std::atomic<int> ticks{0};
+  std::atomic<bool> thread_ended{false};
+  std::unique_ptr<Ticker> held;
+  auto ticker = Ticker::start(
+      "probe", 1ms,
+      // `alive` goes with the thread's own copy of the tick, at the end of the thread.
+      [&, alive = std::shared_ptr<void>(nullptr, [&thread_ended](void*) { thread_ended = true; })] {
+        if (!held_ready.load()) return;
+        if (++ticks == 1) held.reset();
+      },
+      [] {});
+  ASSERT_TRUE(ticker.ok());
+  held = std::move(*ticker);
+  held_ready = true;
+  EXPECT_TRUE(eventually([&] { return thread_ended.load(); }));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(ticks.load(), 1);
 }
 
 }  // namespace
