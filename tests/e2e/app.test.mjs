@@ -242,34 +242,29 @@ describe('the command line', () => {
   }
 
   test('a first launch with an argument it ignores starts the application', async () => {
-    assert.ok(closeWindowTool, 'NIMBREL_CLOSE_WINDOW must name the close-window tool');
-    const { root, env } = isolatedEnv();
-    const app = launchApp(env, [join(root, 'notes.txt'), '--some-option']);
-    try {
-      const window = await visibleWindowOf(app.child.pid);
-      await run(closeWindowTool, [window]);
-      const gaveUp = sleep(20_000, undefined, { ref: false }).then(() => 'still running');
-      assert.deepEqual(await Promise.race([app.exited, gaveUp]), { code: 0, signal: null });
-    } finally {
-      if (app.child.exitCode === null && app.child.signalCode === null) app.child.kill('SIGKILL');
-      await removeRunFolders(root);
-    }
+    await launchAndClose((root) => [join(root, 'notes.txt'), '--some-option']);
   });
 });
 
+// Launches the application in folders of its own, waits for its window and closes it (the
+// background option is off): the process must end with status 0.
+async function launchAndClose(argsIn = () => []) {
+  assert.ok(closeWindowTool, 'NIMBREL_CLOSE_WINDOW must name the close-window tool');
+  const { root, env } = isolatedEnv();
+  const app = launchApp(env, argsIn(root));
+  try {
+    const window = await visibleWindowOf(app.child.pid);
+    await run(closeWindowTool, [window]);
+    const gaveUp = sleep(20_000, undefined, { ref: false }).then(() => 'still running');
+    assert.deepEqual(await Promise.race([app.exited, gaveUp]), { code: 0, signal: null });
+  } finally {
+    if (app.child.exitCode === null && app.child.signalCode === null) app.child.kill('SIGKILL');
+    await removeRunFolders(root);
+  }
+}
+
 describe('closing the window', () => {
   test('with the background option off, the process ends with status 0', async () => {
-    assert.ok(closeWindowTool, 'NIMBREL_CLOSE_WINDOW must name the close-window tool');
-    const { root, env } = isolatedEnv();
-    const app = launchApp(env);
-    try {
-      const window = await visibleWindowOf(app.child.pid);
-      await run(closeWindowTool, [window]);
-      const gaveUp = sleep(20_000, undefined, { ref: false }).then(() => 'still running');
-      assert.deepEqual(await Promise.race([app.exited, gaveUp]), { code: 0, signal: null });
-    } finally {
-      if (app.child.exitCode === null && app.child.signalCode === null) app.child.kill('SIGKILL');
-      await removeRunFolders(root);
-    }
+    await launchAndClose();
   });
 });
