@@ -254,9 +254,12 @@ TEST_F(LoggingRequest, TheWatchHearsOfAnOpeningSessionBeforeAnInvalidationThatFo
   }}));
 
   EXPECT_EQ(request({{"op", "unlock"}, {"expected", revision}, {"secret", kPassphrase}}).rejected, "locked");
-  std::unique_lock lock(mutex);
-  ASSERT_TRUE(reported.wait_for(lock, nimbrel::testing::kGateTimeout, [&] { return heard.size() == 3; }));
-  EXPECT_EQ(heard, (std::vector<bool>{true, false, false}));
+  {
+    // Released before the tracker's lock is taken below: the watch takes them in the other order.
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(reported.wait_for(lock, nimbrel::testing::kGateTimeout, [&] { return heard.size() == 3; }));
+    EXPECT_EQ(heard, (std::vector<bool>{true, false, false}));
+  }
   EXPECT_FALSE(lease_held());
 }
 
