@@ -96,12 +96,19 @@ TEST_F(LoggingRequest, RefusesBeforeTouchingTheTracker) {
   EXPECT_EQ(request({{"op", "status"}}).rejected, "failed");
 }
 
+// Without a records database no session can open: the watch hears nothing of an unlock, which
+// would otherwise hold logind's sleep delay with nothing left to release it.
 TEST_F(LoggingRequest, AnUnavailableTrackerAnswersUnavailable) {
   nimbrel::testing::FakeApp bare;
   bare.states.manage(std::make_shared<ls::PrivateLogging>(std::nullopt));
-  auto invoke = nimbrel::testing::make_call("logging_request", {{"request", R"({"op":"status"})"}});
-  desktop::answer_call(bare.app, logging_request, invoke);
-  EXPECT_EQ(nimbrel::testing::responder_of(invoke).rejected, "unavailable");
+  std::vector<bool> heard;
+  bare.states.manage(std::make_shared<SessionWatch>(SessionWatch{.changed = [&heard](bool open) { heard.push_back(open); }}));
+  for (const char* request : {R"({"op":"status"})", R"({"op":"unlock","expected":"r","secret":"s"})"}) {
+    auto invoke = nimbrel::testing::make_call("logging_request", {{"request", request}});
+    desktop::answer_call(bare.app, logging_request, invoke);
+    EXPECT_EQ(nimbrel::testing::responder_of(invoke).rejected, "unavailable") << request;
+  }
+  EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(LoggingRequest, TheTextIsReadUpToItsLimitAndRefusedOneByteBeyond) {
