@@ -68,7 +68,6 @@ TEST(Ticker, NoTickAfterStop) {
   (*ticker)->stop();
 }
 
-
 // A tick that drops the last owner of its own ticker: the thread cannot wait for itself, so it ends
 // after that tick, without another one and without ending the process.
 TEST(Ticker, ReleasedFromItsOwnTickItEndsAfterThatTick) {

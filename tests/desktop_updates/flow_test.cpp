@@ -269,8 +269,6 @@ TEST_F(UpdateFlow, AnInstallRefusesHeldBytesThatChangedSinceTheDownload) {
   EXPECT_TRUE(app_.lifecycle.restarts.empty());
 }
 
-// A step that throws ends its operation in "error" with "failed", like any other failure: the
-// running phase does not stay behind, so cancel and the next operation work again.
 // An event that cannot be posted (an allocation failing under the state's lock) is dropped: the
 // operation ends in its own phase and later calls work, whichever of its events it was.
 TEST_F(UpdateFlow, AnEventThatThrowsIsDroppedAndTheOperationEndsAsItWould) {
@@ -289,7 +287,6 @@ TEST_F(UpdateFlow, AnEventThatThrowsIsDroppedAndTheOperationEndsAsItWould) {
         ASSERT_TRUE(send({{"op", "download"}, {"token", token()}}));
       }
       const auto offered = op == "check" ? std::string() : token();
-      app_.events.sent.clear();
       app_.events.throw_in = throwing;
       auto answer = send({{"op", op}, {"token", offered}});
       const bool dropped_one = !app_.events.throw_in;
@@ -305,6 +302,8 @@ TEST_F(UpdateFlow, AnEventThatThrowsIsDroppedAndTheOperationEndsAsItWould) {
   }
 }
 
+// A step that throws ends its operation in "error" with "failed", like any other failure: the
+// running phase does not stay behind, so cancel and the next operation work again.
 TEST_F(UpdateFlow, AStepThatThrowsEndsItsOperationInError) {
   const auto throws = [] { throw std::bad_alloc(); };
   const auto real_fetch = hooks_.fetch;
